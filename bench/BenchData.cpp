@@ -1,0 +1,129 @@
+#include "BenchData.h"
+
+#include "db/Db.h"
+#include "db/Money.h"
+#include "db/Schema.h"
+
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QSqlQuery>
+
+namespace shelvar::bench {
+
+namespace {
+
+const char* const kTitles[] = {"计算机程序设计", "数据结构", "中国历史", "红楼梦", "西游记", "三国演义",
+                               "水浒传", "线性代数", "高等数学", "英语阅读", "Modern Databases", "C++ Primer"};
+const char* const kCategories[] = {"计算机", "文学", "历史", "数学", "外语"};
+const char* const kNames[] = {"张三", "李四", "王五", "赵六", "陈七", "刘八", "杨九", "黄十"};
+
+void prepare(QSqlQuery& q, const QString& sql)
+{
+    if (!q.prepare(sql))
+        throw DbError(QStringLiteral("prepare failed: ") + sql);
+}
+
+void run(QSqlQuery& q)
+{
+    if (!q.exec())
+        throw DbError(QStringLiteral("insert failed"));
+}
+
+} // namespace
+
+void generate(Db& db, const Sizes& sizes)
+{
+    QRandomGenerator rng(20261212);
+    const QDate start(2020, 1, 1);
+    db.transact([&] {
+        QSqlQuery book(db.connection());
+        prepare(book, QStringLiteral(
+            "insert into 图书(编号, 条形码, 名称, 出版社, 分类号, 分类, 存放位置, 索书号, zch, 作者, 数量, 价格, "
+            "isbn, 借出次数, 状态, py, 币种, 物品级别, 登记人, 入库时间) "
+            "values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+        for (int i = 0; i < sizes.books; ++i) {
+            const QString number = QStringLiteral("B%1").arg(i, 8, 10, QLatin1Char('0'));
+            const QString cls = QStringLiteral("TP%1").arg(i % 500);
+            const QVariantList values{
+                number, QStringLiteral("%1").arg(1000000 + i / 3), // three copies share a barcode
+                QStringLiteral("%1 %2").arg(QString::fromUtf8(kTitles[i % 12])).arg(i),
+                QStringLiteral("出版社%1").arg(i % 50), cls, QString::fromUtf8(kCategories[i % 5]),
+                QStringLiteral("书架%1").arg(i % 20), QStringLiteral("%1/%2").arg(cls).arg(i / 500 + 1),
+                i / 500 + 1, QStringLiteral("作者%1").arg(i % 1000), int(rng.bounded(4)),
+                QVariant::fromValue(Money::fromUnits(100000 + rng.bounded(900000))),
+                QStringLiteral("978750%1").arg(i % 10000000, 7, 10, QLatin1Char('0')), int(rng.bounded(30)),
+                QStringLiteral("正常"), QStringLiteral("PY"), QStringLiteral("人民币"), QStringLiteral("普通"),
+                QStringLiteral("超级管理员"), QDateTime(start.addDays(i % 2000), QTime(10, 0))};
+            for (const QVariant& v : values)
+                book.addBindValue(db.dialect().bindable(v));
+            run(book);
+        }
+        QSqlQuery reader(db.connection());
+        prepare(reader, QStringLiteral(
+            "insert into 读者库(读者编号, 读者姓名, 性别, 类别, 单位部门, 累计借阅次数, 未还数量, 有效期, 状态, "
+            "密码, 卡内金额, 登记人, CardId, 登记日期, py) values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+        for (int i = 0; i < sizes.readers; ++i) {
+            const QVariantList values{
+                QStringLiteral("R%1").arg(i, 7, 10, QLatin1Char('0')),
+                QStringLiteral("%1%2").arg(QString::fromUtf8(kNames[i % 8])).arg(i),
+                i % 2 ? QStringLiteral("男") : QStringLiteral("女"), QStringLiteral("普通"),
+                QStringLiteral("单位%1").arg(i % 30), int(rng.bounded(100)), 0,
+                QDateTime(QDate(2060, 1, 1), QTime(0, 0)), QStringLiteral("正常"), QStringLiteral("6039"),
+                QVariant::fromValue(Money::fromUnits(rng.bounded(1000000))), QStringLiteral("超级管理员"),
+                QStringLiteral("C%1").arg(i, 9, 10, QLatin1Char('0')),
+                QDateTime(start.addDays(i % 2000), QTime(0, 0)), QStringLiteral("ZS")};
+            for (const QVariant& v : values)
+                reader.addBindValue(db.dialect().bindable(v));
+            run(reader);
+        }
+        QSqlQuery loan(db.connection());
+        prepare(loan, QStringLiteral(
+            "insert into 借出记录(读者编号, 读者姓名, 条形码, 编号, 名称, 类别, 物品级别, 价格, 借阅日期, 归还日期, "
+            "应还日期, 已还, 租金, 借阅经手人, 物品状况) values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+        const int readers = std::max(1, sizes.readers);
+        const int books = std::max(1, sizes.books);
+        for (int i = 0; i < sizes.loans; ++i) {
+            const int r = int(rng.bounded(readers));
+            const int b = int(rng.bounded(books));
+            const QDate lent = start.addDays(int(rng.bounded(2500)));
+            const bool returned = rng.bounded(10) != 0;
+            const QVariantList values{
+                QStringLiteral("R%1").arg(r, 7, 10, QLatin1Char('0')),
+                QStringLiteral("%1%2").arg(QString::fromUtf8(kNames[r % 8])).arg(r),
+                QStringLiteral("%1").arg(1000000 + b / 3), QStringLiteral("B%1").arg(b, 8, 10, QLatin1Char('0')),
+                QString::fromUtf8(kTitles[b % 12]), QStringLiteral("图书"), QStringLiteral("普通"),
+                QVariant::fromValue(Money::fromUnits(250000)), QDateTime(lent, QTime(0, 0)),
+                returned ? QVariant(QDateTime(lent.addDays(20), QTime(0, 0))) : QVariant(),
+                QDateTime(lent.addDays(30), QTime(0, 0)), returned ? QStringLiteral("是") : QStringLiteral("否"),
+                QVariant::fromValue(Money{}), QStringLiteral("超级管理员"), QStringLiteral("完好")};
+            for (const QVariant& v : values)
+                loan.addBindValue(db.dialect().bindable(v));
+            run(loan);
+        }
+    });
+}
+
+QString cachedDatabase(const Sizes& sizes)
+{
+    const QString dir = qEnvironmentVariable("SHELVAR_BENCH_DIR", QStringLiteral("/tmp/shelvar-bench"));
+    QDir().mkpath(dir);
+    const QString path = QDir(dir).filePath(
+        QStringLiteral("bench-v%1-%2-%3-%4.db").arg(schema::kCurrentVersion).arg(sizes.books).arg(sizes.readers).arg(sizes.loans));
+    if (QFile::exists(path))
+        return path;
+    const QString partial = path + QStringLiteral(".part");
+    QFile::remove(partial);
+    {
+        auto db = Db::open(ConnectionSpec::sqlite(partial));
+        db->exec(QStringLiteral("pragma journal_mode = off"));
+        db->exec(QStringLiteral("pragma synchronous = off"));
+        schema::create(*db);
+        generate(*db, sizes);
+    }
+    QFile::rename(partial, path);
+    return path;
+}
+
+} // namespace shelvar::bench

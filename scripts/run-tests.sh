@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# Runs every test: once on the embedded database, then once more on a
+# PostgreSQL server that this script starts. Any failure fails the run.
+set -euo pipefail
+BUILD=${1:-build}
+JOBS=${JOBS:-$(nproc)}
+
+echo "== tests on SQLite"
+(cd "$BUILD" && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j "$JOBS")
+
+echo "== tests on PostgreSQL"
+pgenv=$(bash "$(dirname "$0")/pg-test-server.sh")
+export $pgenv
+export SHELVAR_TEST_ENGINE=postgres
+(cd "$BUILD" && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j "$JOBS")

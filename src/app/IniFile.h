@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace shelvar {
+
+// A Windows INI file read and written line by line, so that writing one key
+// leaves every other line, comment, order, line ending and the encoding (GBK
+// or UTF-8) exactly as they were. Section and key names match without regard
+// to case, as Windows does.
+class IniFile {
+public:
+    explicit IniFile(QString path);
+
+    // Re-reads the file; false when it exists but cannot be read.
+    bool load();
+    bool exists() const;
+    const QString& path() const { return path_; }
+    QString errorText() const { return error_; }
+
+    QString value(const QString& section, const QString& key, const QString& fallback) const;
+    bool contains(const QString& section, const QString& key) const;
+    void setValue(const QString& section, const QString& key, const QString& value);
+    // Writes the file back; false with errorText() when it cannot be written.
+    bool save();
+
+private:
+    int findSection(const QString& section) const;
+    int findKey(int sectionLine, const QString& key) const;
+
+    QString path_;
+    QStringList lines_;
+    QString newline_ = QStringLiteral("\r\n");
+    bool gbk_ = false;
+    bool bom_ = false;
+    QString error_;
+};
+
+} // namespace shelvar

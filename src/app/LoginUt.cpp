@@ -1,0 +1,159 @@
+#include "app/LoginUt.h"
+
+#include "app/Login.h"
+#include "app/SetDataUt.h"
+#include "db/Schema.h"
+#include "widgets/Prompt.h"
+#include "widgets/WindowRegistry.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace shelvar {
+
+TLoginFm::TLoginFm(const QString& settingsPath, WindowRegistry& registry, QWidget* parent)
+    : QDialog(parent), registry_(registry), ini_(settingsPath)
+{
+    setObjectName(QStringLiteral("TLoginFm"));
+    setWindowTitle(QStringLiteral("登录"));
+    state_.readSettingsFile(ini_);
+
+    Label1 = new QLabel(state_.softname, this);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    QFont big = Label1->font();
+    big.setPointSize(big.pointSize() + 6);
+    big.setBold(true);
+    Label1->setFont(big);
+    Label1->setAlignment(Qt::AlignCenter);
+
+    ComboBox1 = new QComboBox(this);
+    ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
+    ComboBox1->setEditable(true);
+    ComboBox1->setInsertPolicy(QComboBox::NoInsert);
+    Edit1 = new QLineEdit(this);
+    Edit1->setObjectName(QStringLiteral("Edit1"));
+    Edit1->setEchoMode(QLineEdit::Password);
+    Button1 = new QPushButton(QStringLiteral("确定"), this);
+    Button1->setObjectName(QStringLiteral("Button1"));
+    Button1->setDefault(true);
+    Button2 = new QPushButton(QStringLiteral("取消"), this);
+    Button2->setObjectName(QStringLiteral("Button2"));
+    Button2->setAutoDefault(false);
+
+    auto* form = new QFormLayout;
+    auto* nameLabel = new QLabel(QStringLiteral("用户名(&U):"), this);
+    nameLabel->setBuddy(ComboBox1);
+    auto* pwdLabel = new QLabel(QStringLiteral("密  码(&P):"), this);
+    pwdLabel->setBuddy(Edit1);
+    form->addRow(nameLabel, ComboBox1);
+    form->addRow(pwdLabel, Edit1);
+    ComboBox1->setAccessibleName(nameLabel->text());
+    Edit1->setAccessibleName(pwdLabel->text());
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(Button1);
+    buttons->addWidget(Button2);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(Label1);
+    layout->addSpacing(12);
+    layout->addLayout(form);
+    layout->addSpacing(8);
+    layout->addLayout(buttons);
+    setFixedSize(360, 220);
+
+    connect(Button1, &QPushButton::clicked, this, &TLoginFm::Button1Click);
+    connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
+    // Typing the password makes "确定" the default button again.
+    connect(Edit1, &QLineEdit::textEdited, this, [this] { Button1->setDefault(true); });
+}
+
+TLoginFm::~TLoginFm() = default;
+
+void TLoginFm::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (!prepared_) {
+        prepared_ = true;
+        // After the window is on screen, so that messages appear above it.
+        QTimer::singleShot(0, this, &TLoginFm::FormShow);
+    }
+}
+
+bool TLoginFm::openConfiguredDatabase()
+{
+    db_.reset();
+    const auto spec = ConnectionSpec::parse(state_.connectionString);
+    if (!spec)
+        return false;
+    try {
+        if (spec->kind == DbEngine::Sqlite) {
+            const QString path = QFileInfo(spec->path).absoluteFilePath();
+            if (!QFileInfo::exists(path)) {
+                if (!Prompt::ask(this, QStringLiteral("找不到数据库文件\n%1\n\n要在这里创建一个新的空数据库吗?")
+                                           .arg(QDir::toNativeSeparators(path))))
+                    return false;
+                db_ = Db::open(*spec);
+                schema::create(*db_);
+                return true;
+            }
+        }
+        db_ = Db::open(*spec);
+        schema::migrate(*db_);
+        return true;
+    } catch (const DbError& e) {
+        qWarning("database connection failed: %s", qPrintable(e.message()));
+        db_.reset();
+        return false;
+    }
+}
+
+void TLoginFm::FormShow()
+{
+    prepared_ = true;
+    if (!openConfiguredDatabase()) {
+        Prompt::info(this, QStringLiteral("数据库连接失败,请选择数据库."));
+        registry_.open<TSetDataFm>(WindowRegistry::Mode::Modal,
+                                   [this] { return new TSetDataFm(state_, this); });
+        return;
+    }
+    const Login::Preparation p = Login(*db_, state_).prepare();
+    for (const QString& w : p.warnings)
+        Prompt::warn(this, w);
+    ComboBox1->clear();
+    ComboBox1->addItems(p.names);
+    ComboBox1->setEditText(p.firstName);
+    Edit1->setText(p.passwordPrefill);
+}
+
+void TLoginFm::Button1Click()
+{
+    if (!db_) {
+        Prompt::error(this, QStringLiteral("数据库连接失败,请选择数据库."));
+        return;
+    }
+    try {
+        const Login::Result r = Login(*db_, state_).logIn(ComboBox1->currentText(), Edit1->text());
+        if (!r.ok) {
+            Prompt::info(this, r.message);
+            Edit1->setFocus();
+            Edit1->selectAll();
+            return;
+        }
+    } catch (const DbError& e) {
+        Prompt::error(this, e.message());
+        return;
+    }
+    hide();
+    if (onLoggedIn)
+        onLoggedIn(*db_, state_);
+}
+
+} // namespace shelvar

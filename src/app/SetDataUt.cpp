@@ -1,0 +1,191 @@
+#include "app/SetDataUt.h"
+
+#include "app/IniFile.h"
+#include "app/LoginState.h"
+#include "db/Db.h"
+#include "widgets/Prompt.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+namespace shelvar {
+
+namespace {
+
+QLineEdit* namedEdit(const char* name, QWidget* parent)
+{
+    auto* e = new QLineEdit(parent);
+    e->setObjectName(QString::fromLatin1(name));
+    return e;
+}
+
+} // namespace
+
+TSetDataFm::TSetDataFm(const LoginState& state, QWidget* parent)
+    : QDialog(parent), state_(state),
+      connectionString_(ConnectionSpec::serverString(QString(), QStringLiteral("postgres"),
+                                                     QStringLiteral("shelvar"), QStringLiteral("localhost")))
+{
+    setObjectName(QStringLiteral("TSetDataFm"));
+    setWindowTitle(QStringLiteral("数据库设置"));
+
+    RadioButton1 = new QRadioButton(QStringLiteral("SQLite  (选择本地SQLite数据库可以直接保存)"), this);
+    RadioButton1->setObjectName(QStringLiteral("RadioButton1"));
+    RadioButton2 = new QRadioButton(QStringLiteral("PostgreSQL (只有测试连接成功才能保存)"), this);
+    RadioButton2->setObjectName(QStringLiteral("RadioButton2"));
+
+    GroupBox1 = new QGroupBox(QStringLiteral("PostgreSQL"), this);
+    GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
+    ComboBox1 = new QComboBox(GroupBox1);
+    ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
+    ComboBox1->setEditable(true);
+    ComboBox1->setInsertPolicy(QComboBox::NoInsert);
+    Edit2 = namedEdit("Edit2", GroupBox1);
+    Edit3 = namedEdit("Edit3", GroupBox1);
+    Edit4 = namedEdit("Edit4", GroupBox1);
+    Edit4->setEchoMode(QLineEdit::Password);
+    Button2 = new QPushButton(QStringLiteral("测试"), GroupBox1);
+    Button2->setObjectName(QStringLiteral("Button2"));
+    auto* form = new QFormLayout(GroupBox1);
+    const std::pair<const char*, QWidget*> rows[] = {
+        {"服务器名/ip地址:", ComboBox1}, {"数据库名:", Edit2}, {"用户名:", Edit3}, {"密码:", Edit4}};
+    for (const auto& [caption, box] : rows) {
+        auto* label = new QLabel(QString::fromUtf8(caption), GroupBox1);
+        label->setBuddy(box);
+        box->setAccessibleName(label->text());
+        form->addRow(label, box);
+    }
+    form->addRow(QString(), Button2);
+
+    Memo1 = new QPlainTextEdit(this);
+    Memo1->setObjectName(QStringLiteral("Memo1"));
+    Memo1->setVisible(false);
+
+    Button1 = new QPushButton(QStringLiteral("保存"), this);
+    Button1->setObjectName(QStringLiteral("Button1"));
+    Button1->setEnabled(false);
+    Button3 = new QPushButton(QStringLiteral("退出"), this);
+    Button3->setObjectName(QStringLiteral("Button3"));
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(Button1);
+    buttons->addWidget(Button3);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(RadioButton1);
+    layout->addWidget(RadioButton2);
+    layout->addWidget(GroupBox1);
+    layout->addStretch();
+    layout->addLayout(buttons);
+    layout->setSizeConstraint(QLayout::SetNoConstraint);
+    setMinimumWidth(460);
+    resize(460, 434);
+
+    connect(RadioButton1, &QRadioButton::clicked, this, &TSetDataFm::RadioButton1Click);
+    connect(RadioButton2, &QRadioButton::clicked, this, &TSetDataFm::RadioButton2Click);
+    connect(Button2, &QPushButton::clicked, this, &TSetDataFm::Button2Click);
+    connect(Button1, &QPushButton::clicked, this, &TSetDataFm::Button1Click);
+    connect(Button3, &QPushButton::clicked, this, &TSetDataFm::Button3Click);
+    FormShow();
+}
+
+void TSetDataFm::FormShow()
+{
+    if (state_.DbKind == QLatin1String("a")) {
+        RadioButton1->setChecked(true);
+        RadioButton1Click();
+    }
+    if (state_.DbKind == QLatin1String("s")) {
+        RadioButton2->setChecked(true);
+        RadioButton2Click();
+        GroupBox1->setEnabled(true);
+    }
+    const IniFile ini(state_.settingsPath);
+    const QString part1 = QStringLiteral("part1");
+    const QString zero = QStringLiteral("0");
+    ComboBox1->setEditText(ini.value(part1, QStringLiteral("ServerName"), zero));
+    Edit2->setText(ini.value(part1, QStringLiteral("DataBaseName"), zero));
+    Edit3->setText(ini.value(part1, QStringLiteral("UserName"), zero));
+    Edit4->setText(ini.value(part1, QStringLiteral("PassWord"), zero));
+    Memo1->setPlainText(ini.value(part1, QStringLiteral("cs"), zero));
+}
+
+void TSetDataFm::RadioButton1Click()
+{
+    GroupBox1->setEnabled(false);
+    GroupBox1->setVisible(false);
+    Button1->setEnabled(true);
+    resize(width(), 164);
+}
+
+void TSetDataFm::RadioButton2Click()
+{
+    GroupBox1->setEnabled(true);
+    GroupBox1->setVisible(true);
+    Button1->setEnabled(false);
+    resize(width(), 434);
+}
+
+void TSetDataFm::Button2Click()
+{
+    // The values as typed: the test does not trim them.
+    connectionString_ = ConnectionSpec::serverString(Edit4->text(), Edit3->text(), Edit2->text(),
+                                                     ComboBox1->currentText());
+    Prompt::info(this, connectionString_);
+    auto spec = ConnectionSpec::parse(connectionString_);
+    bool ok = false;
+    if (spec) {
+        spec->timeoutSeconds = 10;
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        try {
+            Db::open(*spec);
+            ok = true;
+        } catch (const DbError&) {
+        }
+        QApplication::restoreOverrideCursor();
+    }
+    if (ok) {
+        Prompt::info(this, QStringLiteral("连接成功!"));
+        Button1->setEnabled(true);
+    } else {
+        Prompt::info(this, QStringLiteral("连接失败"));
+    }
+}
+
+void TSetDataFm::Button1Click()
+{
+    IniFile ini(state_.settingsPath);
+    const QString part1 = QStringLiteral("part1");
+    if (RadioButton1->isChecked())
+        ini.setValue(part1, QStringLiteral("abc"), QStringLiteral("a"));
+    if (RadioButton2->isChecked())
+        ini.setValue(part1, QStringLiteral("abc"), QStringLiteral("s"));
+    ini.setValue(part1, QStringLiteral("ServerName"), ComboBox1->currentText().trimmed());
+    ini.setValue(part1, QStringLiteral("DataBaseName"), Edit2->text().trimmed());
+    ini.setValue(part1, QStringLiteral("UserName"), Edit3->text().trimmed());
+    ini.setValue(part1, QStringLiteral("PassWord"), Edit4->text().trimmed());
+    ini.setValue(part1, QStringLiteral("cs"), connectionString_.trimmed());
+    if (!ini.save()) {
+        Prompt::error(this, QStringLiteral("设置文件写不进去:\n%1\n%2").arg(ini.path(), ini.errorText()));
+        return;
+    }
+    Prompt::info(this, QStringLiteral("软件重启后生效!"));
+    close();
+}
+
+void TSetDataFm::Button3Click()
+{
+    Prompt::info(this, QStringLiteral("软件重启后生效!"));
+    close();
+}
+
+} // namespace shelvar

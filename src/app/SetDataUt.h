@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QDialog>
+
+class QComboBox;
+class QGroupBox;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QRadioButton;
+
+namespace shelvar {
+
+struct LoginState;
+
+// Database settings: the embedded file or a PostgreSQL server. Server settings
+// can only be saved after a successful test; nothing takes effect before the
+// next start.
+class TSetDataFm : public QDialog {
+    Q_OBJECT
+public:
+    explicit TSetDataFm(const LoginState& state, QWidget* parent = nullptr);
+
+    void FormShow();
+    void RadioButton1Click();
+    void RadioButton2Click();
+    void Button2Click(); // 测试
+    void Button1Click(); // 保存
+    void Button3Click(); // 退出
+
+    // The connection string the window holds: the last one tested, else the built-in one.
+    QString connectionString() const { return connectionString_; }
+
+    QRadioButton* RadioButton1;
+    QRadioButton* RadioButton2;
+    QGroupBox* GroupBox1;
+    QComboBox* ComboBox1;
+    QLineEdit* Edit2;
+    QLineEdit* Edit3;
+    QLineEdit* Edit4;
+    QPushButton* Button1;
+    QPushButton* Button2;
+    QPushButton* Button3;
+    QPlainTextEdit* Memo1;
+
+private:
+    const LoginState& state_;
+    QString connectionString_;
+};
+
+} // namespace shelvar

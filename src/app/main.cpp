@@ -1,0 +1,65 @@
+#include "app/LoginUt.h"
+#include "db/Db.h"
+#include "db/Schema.h"
+#include "ui/main/MainUt.h"
+#include "widgets/WindowRegistry.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <cstdio>
+
+using namespace shelvar;
+
+namespace {
+
+int createDatabase(const QString& path)
+{
+    const QString file = QFileInfo(path).absoluteFilePath();
+    if (QFileInfo::exists(file)) {
+        std::fprintf(stderr, "%s already exists; nothing was written.\n", qPrintable(file));
+        return 1;
+    }
+    try {
+        auto db = Db::open(ConnectionSpec::sqlite(file));
+        schema::create(*db);
+    } catch (const DbError& e) {
+        std::fprintf(stderr, "Could not create %s: %s\n", qPrintable(file), qPrintable(e.message()));
+        QFile::remove(file);
+        return 1;
+    }
+    std::printf("Created %s\n", qPrintable(file));
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    const QStringList args = [&] {
+        QStringList out;
+        for (int i = 1; i < argc; ++i)
+            out << QString::fromLocal8Bit(argv[i]);
+        return out;
+    }();
+    if (!args.isEmpty() && args.first() == QLatin1String("--create-database")) {
+        QCoreApplication core(argc, argv);
+        return createDatabase(args.size() > 1 ? args.at(1) : QStringLiteral("book.db"));
+    }
+
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("图书管理系统"));
+    QApplication::setApplicationDisplayName(QStringLiteral("图书管理系统"));
+
+    WindowRegistry registry;
+    TLoginFm login(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("de.ini")), registry);
+    std::unique_ptr<TMainFm> mainWindow;
+    login.onLoggedIn = [&](Db& db, LoginState& state) {
+        mainWindow = std::make_unique<TMainFm>(db, state, registry);
+        QObject::connect(mainWindow.get(), &TMainFm::closed, &app, &QApplication::quit);
+        mainWindow->showMaximized();
+    };
+    QObject::connect(&login, &QDialog::rejected, &app, &QApplication::quit);
+    login.show();
+    return app.exec();
+}

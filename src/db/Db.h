@@ -1,0 +1,141 @@
+#pragma once
+
+#include "db/Dialect.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+
+namespace shelvar {
+
+// A statement the database refused. The message is the engine's own text.
+class DbError : public std::runtime_error {
+public:
+    DbError(const QString& message, QString nativeCode = {}, QString statement = {});
+    QString message() const { return message_; }
+    QString nativeCode() const { return nativeCode_; }
+    QString statement() const { return statement_; }
+
+private:
+    QString message_;
+    QString nativeCode_;
+    QString statement_;
+};
+
+// Where the database is: the embedded file or the server.
+struct ConnectionSpec {
+    DbEngine kind = DbEngine::Sqlite;
+    QString path;      // embedded: file path, relative to the working directory
+    QString host;      // server
+    int port = 5432;
+    QString database;
+    QString user;
+    QString password;
+    int timeoutSeconds = 10;
+
+    // Reads "Data Source=book.db" (embedded) or the server string
+    // "Provider=PostgreSQL;Password=..;...;Initial Catalog=..;Data Source=host[:port];".
+    // Anything else (the default "0", an empty text) gives nullopt.
+    static std::optional<ConnectionSpec> parse(const QString& connectionString);
+    static QString serverString(const QString& password, const QString& user,
+                                const QString& database, const QString& server);
+    static ConnectionSpec sqlite(const QString& path);
+};
+
+// The shared connection. Every value is a bound parameter; statements that
+// fail throw DbError. One Db per connection; it is not shared between threads.
+class Db {
+public:
+    static std::unique_ptr<Db> open(const ConnectionSpec& spec); // throws DbError
+    ~Db();
+    Db(const Db&) = delete;
+    Db& operator=(const Db&) = delete;
+
+    DbEngine kind() const { return dialect_->kind(); }
+    const Dialect& dialect() const { return *dialect_; }
+    const ConnectionSpec& spec() const { return spec_; }
+    QSqlDatabase connection() const;
+    QString connectionName() const { return name_; }
+
+    // Runs one statement with its values bound in order.
+    QSqlQuery exec(const QString& sql, const QVariantList& params = {}) const;
+    // Rows changed by an insert, update or delete.
+    int execute(const QString& sql, const QVariantList& params = {}) const;
+    std::optional<QSqlRecord> first(const QString& sql, const QVariantList& params = {}) const;
+    QList<QSqlRecord> all(const QString& sql, const QVariantList& params = {}) const;
+    QVariant scalar(const QString& sql, const QVariantList& params = {}) const;
+    // The key the database gave the row just inserted by exec() on this connection.
+    qint64 insertId(const QString& sql, const QVariantList& params = {}) const;
+
+    bool hasTable(const QString& table) const;
+    bool hasColumn(const QString& table, const QString& column) const;
+    QStringList columns(const QString& table) const;
+
+    // Runs body inside one writing transaction; commits when it returns,
+    // rolls back when it throws. A serialization failure or deadlock on the
+    // server runs the whole body again (a few times).
+    template <class F>
+    auto transact(F&& body) -> decltype(body());
+
+    void begin();
+    void commit();
+    void rollback();
+    bool inTransaction() const { return inTransaction_; }
+
+    // Reading values back in one form whatever the engine stored.
+    static QDateTime toDateTime(const QVariant& v);
+    static QDate toDate(const QVariant& v) { return toDateTime(v).date(); }
+
+private:
+    Db(ConnectionSpec spec, QString name, std::unique_ptr<Dialect> dialect);
+    ConnectionSpec spec_;
+    QString name_;
+    std::unique_ptr<Dialect> dialect_;
+    bool inTransaction_ = false;
+};
+
+// Commits explicitly; rolls back when it leaves scope uncommitted.
+class Transaction {
+public:
+    explicit Transaction(Db& db) : db_(db) { db_.begin(); }
+    ~Transaction();
+    void commit();
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+
+private:
+    Db& db_;
+    bool done_ = false;
+};
+
+template <class F>
+auto Db::transact(F&& body) -> decltype(body())
+{
+    for (int attempt = 1;; ++attempt) {
+        try {
+            Transaction tx(*this);
+            if constexpr (std::is_void_v<decltype(body())>) {
+                body();
+                tx.commit();
+                return;
+            } else {
+                auto result = body();
+                tx.commit();
+                return result;
+            }
+        } catch (const DbError& e) {
+            if (attempt >= 5 || !dialect_->isRetryable(e.nativeCode()))
+                throw;
+        }
+    }
+}
+
+} // namespace shelvar

@@ -1,0 +1,125 @@
+#include "db/Schema.h"
+
+#include "db/Db.h"
+#include "db/Money.h"
+#include "db/Password.h"
+
+#include <QFile>
+#include <QRegularExpression>
+
+// Resources in a static library are registered by hand before first use.
+static void loadSchemaResource()
+{
+    Q_INIT_RESOURCE(schema);
+}
+
+namespace shelvar::schema {
+
+QStringList createStatements(const Db& db)
+{
+    loadSchemaResource();
+    QFile file(QStringLiteral(":/schema/schema.sql"));
+    if (!file.open(QIODevice::ReadOnly))
+        throw DbError(QStringLiteral("the schema resource is missing"));
+    QString text = QString::fromUtf8(file.readAll());
+    text.remove(QRegularExpression(QStringLiteral("--[^\n]*")));
+    static const QRegularExpression word(QStringLiteral("\\{([A-Z]+)\\}"));
+    QString out;
+    qsizetype last = 0;
+    for (auto it = word.globalMatch(text); it.hasNext();) {
+        const auto m = it.next();
+        out += text.mid(last, m.capturedStart() - last);
+        const QString type = db.dialect().columnType(m.captured(1));
+        if (type.isEmpty())
+            throw DbError(QStringLiteral("unknown column type %1 in the schema").arg(m.captured(0)));
+        out += type;
+        last = m.capturedEnd();
+    }
+    out += text.mid(last);
+    QStringList statements;
+    for (const QString& s : out.split(u';')) {
+        const QString t = s.trimmed();
+        if (!t.isEmpty())
+            statements << t;
+    }
+    return statements;
+}
+
+namespace {
+
+void insertRequiredRows(Db& db)
+{
+    db.execute(QStringLiteral(
+        "insert into 系统设置(图书馆名, 地址, 电话, 负责人, 超期每日罚金, 押金倍数, 赔损金额倍数, 开户费, "
+        "借出时打印清单, 启用押金功能, 借阅数量限制功能, 启用超期罚金, 启用读者租金, 启用读者有效期, "
+        "启用租金功能, 显示院系, 显示班级, 启用预定功能, 添加图书时条码重复自动显示数据, 借阅证背面文字, "
+        "WebNotice, 归还焦点条形码, 归还焦点图书编号, 归还焦点读者编号, 借阅焦点编号, 借阅焦点条形码) "
+        "values (?, '', '', '', ?, 1, 1, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, '', '', ?, ?, ?, ?, ?)"),
+        {QStringLiteral("图书馆"), QVariant::fromValue(Money::fromUnits(1000)), QVariant::fromValue(Money{}),
+         false, false, true, true, false, false, false, false, false, false, false,
+         true, false, false, false, true});
+    QVariantList admin{QStringLiteral("超级管理员"), password::hash(QString::fromLatin1(password::kDefault))};
+    for (int i = 0; i < 16; ++i)
+        admin << true;
+    db.execute(QStringLiteral(
+        "insert into 管理员(AdminName, pwd, qxadmin, qxdel, qxbk, qxrd, qxqk, qxwp, qxbkxg, qxrdxg, qxqkxg, "
+        "qxDjXg, qxwpxg, qxborrow, qxReturn, qxSysSet, qxAddData, qxModifyStock) "
+        "values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"), admin);
+    db.execute(QStringLiteral("insert into 读者类别(类别名, 借阅数量限制, 借阅天数, 租金) values (?, ?, ?, ?)"),
+               {QStringLiteral("普通"), 5, 30, QVariant::fromValue(Money{})});
+    db.execute(QStringLiteral("insert into 物品级别(名称, 租金, 可借数量) values (?, ?, ?)"),
+               {QStringLiteral("普通"), QVariant::fromValue(Money{}), 0});
+    db.execute(QStringLiteral("insert into 币种(币种) values (?)"), {QStringLiteral("人民币")});
+}
+
+} // namespace
+
+void create(Db& db)
+{
+    db.transact([&] {
+        for (const QString& statement : createStatements(db))
+            db.exec(statement);
+        db.exec(QStringLiteral("create table shelvar_schema (version integer not null)"));
+        db.execute(QStringLiteral("insert into shelvar_schema(version) values (?)"), {kCurrentVersion});
+        insertRequiredRows(db);
+    });
+}
+
+int version(const Db& db)
+{
+    if (!db.hasTable(QStringLiteral("shelvar_schema")))
+        return 0;
+    return db.scalar(QStringLiteral("select max(version) from shelvar_schema")).toInt();
+}
+
+int migrate(Db& db, const std::vector<Step>& steps)
+{
+    const int from = version(db);
+    if (from == 0)
+        return 0;
+    int ran = 0;
+    for (const Step& step : steps) {
+        if (step.version <= from)
+            continue;
+        db.transact([&] {
+            step.apply(db);
+            db.execute(QStringLiteral("update shelvar_schema set version = ?"), {step.version});
+        });
+        ++ran;
+    }
+    return ran;
+}
+
+const std::vector<Step>& steps()
+{
+    // Version 1 is the shape create() makes; later shapes add their steps here.
+    static const std::vector<Step> all;
+    return all;
+}
+
+int migrate(Db& db)
+{
+    return migrate(db, steps());
+}
+
+} // namespace shelvar::schema

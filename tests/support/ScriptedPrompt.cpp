@@ -1,0 +1,45 @@
+#include "support/ScriptedPrompt.h"
+
+namespace shelvar::test {
+
+void ScriptedPrompt::message(Prompt::Kind, const QString& text, const QString& title)
+{
+    messages << text;
+    titles << title;
+}
+
+bool ScriptedPrompt::question(const QString& text, const QString& title)
+{
+    messages << text;
+    titles << title;
+    return answers.isEmpty() ? false : answers.dequeue();
+}
+
+std::optional<QString> ScriptedPrompt::nextText()
+{
+    return texts.isEmpty() ? std::nullopt : texts.dequeue();
+}
+
+std::optional<QString> ScriptedPrompt::text(const QString& title, const QString& label, const QString&, bool)
+{
+    messages << label;
+    titles << title;
+    return nextText();
+}
+
+std::optional<QString> ScriptedPrompt::openFile(const QString&, const QString&)
+{
+    return nextText();
+}
+
+std::optional<QString> ScriptedPrompt::saveFile(const QString&, const QString&, const QString&)
+{
+    return nextText();
+}
+
+std::optional<QString> ScriptedPrompt::folder(const QString&)
+{
+    return nextText();
+}
+
+} // namespace shelvar::test
