@@ -5,11 +5,12 @@ set -euo pipefail
 BUILD=${1:-build}
 JOBS=${JOBS:-$(nproc)}
 
+# The server-mode tests (and the whole second pass) need the test server.
+pgenv=$(bash "$(dirname "$0")/pg-test-server.sh")
+export $pgenv
+
 echo "== tests on SQLite"
 (cd "$BUILD" && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j "$JOBS")
 
 echo "== tests on PostgreSQL"
-pgenv=$(bash "$(dirname "$0")/pg-test-server.sh")
-export $pgenv
-export SHELVAR_TEST_ENGINE=postgres
-(cd "$BUILD" && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j "$JOBS")
+(cd "$BUILD" && SHELVAR_TEST_ENGINE=postgres QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j "$JOBS")

@@ -1,0 +1,115 @@
+#include "app/LoginUt.h"
+#include "app/SetDataUt.h"
+#include "db/Schema.h"
+#include "support/ScriptedPrompt.h"
+#include "support/TestDb.h"
+#include "widgets/WindowRegistry.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace shelvar;
+using shelvar::test::ScriptedPrompt;
+using shelvar::test::TestDb;
+
+namespace {
+
+QString writeIni(const QString& dir, const QString& connectionString, const QString& kind = QStringLiteral("a"))
+{
+    const QString path = QDir(dir).filePath(QStringLiteral("de.ini"));
+    QFile f(path);
+    f.open(QIODevice::WriteOnly);
+    const QString key = kind == QLatin1String("s") ? QStringLiteral("cs") : QStringLiteral("csaccess");
+    f.write(QStringLiteral("[part1]\nabc=%1\n%2=%3\nsoftname=测试馆\n").arg(kind, key, connectionString).toUtf8());
+    return path;
+}
+
+} // namespace
+
+TEST(LoginWindow, ListsAdministratorsAndLogsIn)
+{
+    TestDb t;
+    QTemporaryDir dir;
+    const QString kind = t.spec().kind == DbEngine::Postgres ? QStringLiteral("s") : QStringLiteral("a");
+    WindowRegistry registry;
+    ScriptedPrompt prompt;
+    TLoginFm login(writeIni(dir.path(), t.connectionString(), kind), registry);
+    EXPECT_EQ(login.Label1->text(), QStringLiteral("测试馆"));
+    EXPECT_EQ(login.windowTitle(), QStringLiteral("登录"));
+    login.FormShow();
+    EXPECT_TRUE(prompt.messages.isEmpty());
+    EXPECT_EQ(login.ComboBox1->currentText(), QStringLiteral("超级管理员"));
+    EXPECT_EQ(login.Edit1->text(), QStringLiteral("6039"));
+
+    int calls = 0;
+    login.onLoggedIn = [&](Db&, LoginState& s) {
+        ++calls;
+        EXPECT_EQ(s.currentAdmin, QStringLiteral("超级管理员"));
+    };
+    login.show();
+    login.Edit1->setText(QStringLiteral("bad"));
+    login.Button1->click();
+    EXPECT_EQ(prompt.messages, QStringList{QStringLiteral("密码不正确!")});
+    EXPECT_EQ(calls, 0);
+    EXPECT_EQ(login.Edit1->selectedText(), QStringLiteral("bad")); // ready to type again
+    login.Edit1->setText(QStringLiteral("6039"));
+    login.Button1->click();
+    EXPECT_EQ(calls, 1);
+    EXPECT_FALSE(login.isVisible());
+}
+
+TEST(LoginWindow, MissingDatabaseFileIsNamedAndCanBeCreated)
+{
+    if (TestDb::onPostgres())
+        GTEST_SKIP() << "the embedded database file only";
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("book.db"));
+    WindowRegistry registry;
+    {
+        ScriptedPrompt prompt;
+        prompt.answers << false;
+        TLoginFm login(writeIni(dir.path(), QStringLiteral("Data Source=") + file), registry);
+        login.FormShow();
+        ASSERT_EQ(prompt.messages.size(), 2);
+        EXPECT_TRUE(prompt.messages[0].contains(QDir::toNativeSeparators(file))) << qPrintable(prompt.messages[0]);
+        EXPECT_EQ(prompt.messages[1], QStringLiteral("数据库连接失败,请选择数据库."));
+        EXPECT_FALSE(QFile::exists(file));
+        EXPECT_EQ(login.ComboBox1->count(), 0);
+        ASSERT_NE(registry.find<TSetDataFm>(), nullptr); // the settings window is offered
+        registry.find<TSetDataFm>()->close();
+    }
+    {
+        ScriptedPrompt prompt;
+        prompt.answers << true;
+        TLoginFm login(writeIni(dir.path(), QStringLiteral("Data Source=") + file), registry);
+        login.FormShow();
+        EXPECT_EQ(prompt.messages.size(), 1);
+        EXPECT_TRUE(QFile::exists(file));
+        EXPECT_EQ(login.ComboBox1->currentText(), QStringLiteral("超级管理员"));
+        EXPECT_EQ(login.Edit1->text(), QStringLiteral("6039"));
+    }
+}
+
+TEST(LoginWindow, UnusableConnectionOpensTheSettingsWindow)
+{
+    QTemporaryDir dir;
+    WindowRegistry registry;
+    for (const QString& cs : {QStringLiteral("0"),
+                              ConnectionSpec::serverString(QStringLiteral("x"), QStringLiteral("u"),
+                                                           QStringLiteral("d"), QStringLiteral("127.0.0.1:1"))}) {
+        ScriptedPrompt prompt;
+        TLoginFm login(writeIni(dir.path(), cs, cs == QLatin1String("0") ? QStringLiteral("a") : QStringLiteral("s")), registry);
+        login.FormShow();
+        EXPECT_EQ(prompt.messages, QStringList{QStringLiteral("数据库连接失败,请选择数据库.")});
+        EXPECT_EQ(login.ComboBox1->count(), 0);
+        TSetDataFm* settings = registry.find<TSetDataFm>();
+        ASSERT_NE(settings, nullptr);
+        delete settings;
+    }
+}
