@@ -13,22 +13,33 @@ using namespace shelvar;
 
 namespace {
 
-int createDatabase(const QString& path)
+// An empty database with the required rows: an SQLite file that does not
+// exist yet, or an empty database on a PostgreSQL server (given by its
+// connection string).
+int createDatabase(const QString& target)
 {
-    const QString file = QFileInfo(path).absoluteFilePath();
-    if (QFileInfo::exists(file)) {
+    const auto server = ConnectionSpec::parse(target);
+    const bool onServer = server && server->kind == DbEngine::Postgres;
+    const QString file = QFileInfo(target).absoluteFilePath();
+    if (!onServer && QFileInfo::exists(file)) {
         std::fprintf(stderr, "%s already exists; nothing was written.\n", qPrintable(file));
         return 1;
     }
+    const QString where = onServer ? server->database + QStringLiteral(" on ") + server->host : file;
     try {
-        auto db = Db::open(ConnectionSpec::sqlite(file));
+        auto db = Db::open(onServer ? *server : ConnectionSpec::sqlite(file));
+        if (db->hasTable(QStringLiteral("管理员"))) {
+            std::fprintf(stderr, "%s already holds a Shelvar database; nothing was written.\n", qPrintable(where));
+            return 1;
+        }
         schema::create(*db);
     } catch (const DbError& e) {
-        std::fprintf(stderr, "Could not create %s: %s\n", qPrintable(file), qPrintable(e.message()));
-        QFile::remove(file);
+        std::fprintf(stderr, "Could not create %s: %s\n", qPrintable(where), qPrintable(e.message()));
+        if (!onServer)
+            QFile::remove(file);
         return 1;
     }
-    std::printf("Created %s\n", qPrintable(file));
+    std::printf("Created %s\n", qPrintable(where));
     return 0;
 }
 
