@@ -1,22 +1,321 @@
 #include "ui/main/MainUt.h"
 
 #include "app/LoginState.h"
+#include "app/SetDataUt.h"
+#include "db/Db.h"
+#include "ui/main/AboutUt.h"
+#include "ui/main/DesktopTools.h"
+#include "widgets/Prompt.h"
+#include "widgets/WindowRegistry.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMenuBar>
+#include <QPainter>
+#include <QStatusBar>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
 
 namespace shelvar {
+
+namespace {
+
+// The work area with the library's picture stretched over it; a missing or
+// unreadable picture leaves it empty without a word.
+class PictureMdiArea : public QMdiArea {
+public:
+    explicit PictureMdiArea(QWidget* parent) : QMdiArea(parent)
+    {
+        picture_.load(QStringLiteral("beijing.jpg"));
+    }
+    bool hasPicture() const { return !picture_.isNull(); }
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        QMdiArea::paintEvent(event);
+        if (picture_.isNull())
+            return;
+        QPainter p(viewport());
+        p.drawPixmap(viewport()->rect(), picture_);
+    }
+
+private:
+    QPixmap picture_;
+};
+
+const QString kNoRight = QStringLiteral("没有权限!");
+const QString kNoAdminRight = QStringLiteral("没有管理员权限!");
+
+} // namespace
 
 TMainFm::TMainFm(Db& db, LoginState& state, WindowRegistry& registry, QWidget* parent)
     : QMainWindow(parent), db_(db), state_(state), registry_(registry)
 {
     setObjectName(QStringLiteral("TMainFm"));
+    mdiArea = new PictureMdiArea(this);
+    mdiArea->setObjectName(QStringLiteral("mdiArea"));
+    setCentralWidget(mdiArea);
+    registry_.setMdiArea(mdiArea);
+    buildMenus();
+    buildToolBar();
+    buildStatusBar();
+    applyLoginState();
+    resize(1200, 800);
+    connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState s) {
+        if (s == Qt::ApplicationActive && !firstShow_)
+            remindOverdue();
+    });
+}
+
+TMainFm::~TMainFm()
+{
+    registry_.setMdiArea(nullptr);
+}
+
+QAction* TMainFm::command(const QString& objectName) const
+{
+    return findChild<QAction*>(objectName);
+}
+
+QMenu* TMainFm::menu(const QString& objectName) const
+{
+    return findChild<QMenu*>(objectName);
+}
+
+TMainFm::Handler TMainFm::adminOnly(const QString& message, Handler handler)
+{
+    if (!handler)
+        return {};
+    return [this, message, handler] {
+        if (!state_.qxadmin) {
+            Prompt::info(this, message);
+            return;
+        }
+        handler();
+    };
+}
+
+QAction* TMainFm::addCommand(QMenu* menu, const char* name, const QString& caption, Handler handler)
+{
+    auto* action = new QAction(caption, this);
+    action->setObjectName(QString::fromLatin1(name));
+    // A command whose window is not part of the program yet stays disabled.
+    action->setEnabled(bool(handler));
+    if (handler)
+        connect(action, &QAction::triggered, this, [handler] { handler(); });
+    menu->addAction(action);
+    return action;
+}
+
+void TMainFm::buildMenus()
+{
+    using Mode = WindowRegistry::Mode;
+    auto newMenu = [this](const char* name, const QString& title) {
+        QMenu* m = menuBar()->addMenu(title);
+        m->setObjectName(QString::fromLatin1(name));
+        return m;
+    };
+
+    QMenu* basic = newMenu("N1", QStringLiteral("基本操作"));
+    addCommand(basic, "N28", QStringLiteral("借    阅"), {})->setShortcut(Qt::Key_F5);
+    addCommand(basic, "N29", QStringLiteral("归    还"), {})->setShortcut(Qt::Key_F6);
+    addCommand(basic, "N38", QStringLiteral("续    借"), {});
+    addCommand(basic, "N25", QStringLiteral("添加图书"), {});
+    addCommand(basic, "N26", QStringLiteral("添加读者"), {});
+    addCommand(basic, "N31", QStringLiteral("添加期刊"), {});
+    addCommand(basic, "N10", QStringLiteral("修改密码"), {});
+    addCommand(basic, "N55", QStringLiteral("收费"), {});
+    basic->addSeparator();
+    addCommand(basic, "N11", QStringLiteral("图书管理"), {});
+    addCommand(basic, "N23", QStringLiteral("读者管理"), {});
+    addCommand(basic, "N30", QStringLiteral("期刊管理"), {});
+    addCommand(basic, "N53", QStringLiteral("管理员日志"), adminOnly(kNoRight, {}));
+    addCommand(basic, "N7", QStringLiteral("退    出"), [this] {
+        if (confirmExit()) {
+            exitConfirmed_ = true;
+            close();
+        }
+    });
+
+    QMenu* system = newMenu("N2", QStringLiteral("系统管理"));
+    addCommand(system, "N3", QStringLiteral("系统管理员权限设置"), adminOnly(kNoRight, {}));
+    addCommand(system, "N22", QStringLiteral("图书馆信息设置"), {});
+    addCommand(system, "N39", QStringLiteral("系 统 初 始 化"), {});
+    addCommand(system, "N49", QStringLiteral("备 份 数 据 库"),
+               state_.isServer() ? Handler([this] { Prompt::info(this, QStringLiteral("请使用PostgreSQL的备份工具(pg_dump)备份!")); })
+                                 : Handler());
+    addCommand(system, "N47", QStringLiteral("数 据 库 设 置"), [this] {
+        registry_.open<TSetDataFm>(Mode::Modal, [this] { return new TSetDataFm(state_, this); });
+    });
+    system->addSeparator();
+    addCommand(system, "N56", QStringLiteral("批处理数据"), adminOnly(kNoRight, {}));
+
+    QMenu* codes = newMenu("N5", QStringLiteral("基础信息设置"));
+    addCommand(codes, "N16", QStringLiteral("读者类别设置"), {});
+    addCommand(codes, "N51", QStringLiteral("物品级别设置"), {});
+    addCommand(codes, "N8", QStringLiteral("图书分类设置"), {});
+    addCommand(codes, "N9", QStringLiteral("二级分类设置"), {});
+    addCommand(codes, "N12", QStringLiteral("出版社名设置"), {});
+    addCommand(codes, "N13", QStringLiteral("单位/部门名"), {});
+    addCommand(codes, "N14", QStringLiteral("存放位置"), {});
+    addCommand(codes, "N15", QStringLiteral("证件名设置"), {});
+    addCommand(codes, "N4", QStringLiteral("币种名设置"), {});
+    addCommand(codes, "N21", QStringLiteral("a1"), {});
+    addCommand(codes, "a21", QStringLiteral("a2"), {});
+    addCommand(codes, "a31", QStringLiteral("a3"), {});
+
+    QMenu* queries = newMenu("N17", QStringLiteral("查询和统计"));
+    addCommand(queries, "N6", QStringLiteral("借出记录"), {});
+    addCommand(queries, "N32", QStringLiteral("逾期记录"), {});
+    addCommand(queries, "N45", QStringLiteral("分 类 统 计"), {});
+    addCommand(queries, "N33", QStringLiteral("入库信息统计"), {});
+    addCommand(queries, "N40", QStringLiteral("图书借阅统计"), {});
+    addCommand(queries, "N41", QStringLiteral("期刊借阅统计"), {});
+    addCommand(queries, "N42", QStringLiteral("读者借阅统计"), {});
+    addCommand(queries, "N50", QStringLiteral("资金统计"), {});
+    addCommand(queries, "N54", QStringLiteral("数据盘点"), {});
+    addCommand(queries, "N37", QStringLiteral("预定信息"), {});
+    addCommand(queries, "BS1", QStringLiteral("网页推荐信息"), {});
+
+    QMenu* tools = newMenu("N34", QStringLiteral("工具"));
+    addCommand(tools, "N35", QStringLiteral("记事本"),
+               [this] { DesktopTools::startFirstOf(this, DesktopTools::textEditors(), QStringLiteral("记事本")); });
+    addCommand(tools, "N36", QStringLiteral("计算器"),
+               [this] { DesktopTools::startFirstOf(this, DesktopTools::calculators(), QStringLiteral("计算器")); });
+    addCommand(tools, "N44", QStringLiteral("打印机"), {});
+    addCommand(tools, "POS1", QStringLiteral("Pos小票打印机"), {});
+
+    QMenu* import = newMenu("N43", QStringLiteral("数据导入"));
+    addCommand(import, "Excel2", QStringLiteral("Excel导入读者数据"), {});
+    addCommand(import, "Excel1", QStringLiteral("Excel导入图书数据"), {});
+    addCommand(import, "Excel4", QStringLiteral("Excel导入期刊数据"), adminOnly(kNoAdminRight, {}));
+    addCommand(import, "Excel3", QStringLiteral("Excel导入借阅记录"), adminOnly(kNoAdminRight, {}));
+    addCommand(import, "marc1", QStringLiteral("马克marc数据导入"), adminOnly(kNoAdminRight, {}))->setVisible(false);
+
+    QMenu* help = newMenu("N18", QStringLiteral("帮助"));
+    addCommand(help, "N19", QStringLiteral("使用帮助"), [] { DesktopTools::openHelp(QCoreApplication::applicationDirPath()); });
+    addCommand(help, "N20", QStringLiteral("关    于"), [this] {
+        registry_.open<TAboutFm>(Mode::Modal, [this] { return new TAboutFm(state_, this); });
+    });
+}
+
+QAction* TMainFm::addToolButton(const char* name, const QString& caption, QAction* menuCommand)
+{
+    auto* action = new QAction(caption, this);
+    action->setObjectName(QString::fromLatin1(name));
+    action->setEnabled(menuCommand->isEnabled());
+    connect(action, &QAction::triggered, menuCommand, &QAction::trigger);
+    ToolBar1->addAction(action);
+    if (auto* button = qobject_cast<QToolButton*>(ToolBar1->widgetForAction(action))) {
+        button->setObjectName(QString::fromLatin1(name));
+        button->setFixedSize(61, 52);
+    }
+    return action;
+}
+
+void TMainFm::buildToolBar()
+{
+    ToolBar1 = addToolBar(QStringLiteral("ToolBar1"));
+    ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
+    ToolBar1->setMovable(false);
+    ToolBar1->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    Label1 = new QLabel(this);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    Label2 = new QLabel(this);
+    Label2->setObjectName(QStringLiteral("Label2"));
+}
+
+void TMainFm::buildStatusBar()
+{
+    StatusPanel1 = new QLabel(this);
+    StatusPanel2 = new QLabel(this);
+    StatusPanel3 = new QLabel(this);
+    const std::pair<QLabel*, int> panels[] = {{StatusPanel1, 200}, {StatusPanel2, 300}, {StatusPanel3, 400}};
+    int n = 1;
+    for (const auto& [label, width] : panels) {
+        label->setObjectName(QStringLiteral("StatusPanel%1").arg(n++));
+        label->setFixedWidth(width);
+        statusBar()->addWidget(label);
+    }
+}
+
+void TMainFm::applyLoginState()
+{
+    command(QStringLiteral("N21"))->setText(state_.a1 + QStringLiteral("设置"));
+    command(QStringLiteral("a21"))->setText(state_.a2 + QStringLiteral("设置"));
+    command(QStringLiteral("a31"))->setText(state_.a3 + QStringLiteral("设置"));
+    Label1->setText(QStringLiteral("  当前管理员:") + state_.currentAdmin);
+    Label2->setText(state_.isServer() ? QStringLiteral("  当前系统是: PostgreSQL")
+                                      : QStringLiteral("  当前数据库是: SQLite"));
     setWindowTitle(state_.softname);
+    StatusPanel1->setText(state_.softname);
+    StatusPanel2->setText(state_.tel);
+    StatusPanel3->setText(state_.company + u' ' + state_.web);
+
+    // Commands the administrator may not use, each with the flag it needs.
+    const std::pair<const char*, bool LoginState::*> gates[] = {
+        {"N28", &LoginState::qxborrow}, {"N38", &LoginState::qxborrow}, {"N29", &LoginState::qxreturn},
+        {"N25", &LoginState::qxadddata}, {"N26", &LoginState::qxadddata}, {"N31", &LoginState::qxadddata},
+        {"N11", &LoginState::qxbk}, {"N23", &LoginState::qxrd}, {"N30", &LoginState::qxqk}};
+    for (const auto& [name, flag] : gates)
+        if (!(state_.*flag))
+            command(QString::fromLatin1(name))->setEnabled(false);
+    if (!state_.qxsysset)
+        menu(QStringLiteral("N2"))->setEnabled(false);
+
+    // The tool bar, left to right; "信息设置" also needs the system-management right.
+    const std::pair<const char*, const char*> buttons[] = {
+        {"借阅[F5]", "N28"}, {"归还[F6]", "N29"}, {"图书管理", "N11"}, {"读者管理", "N23"},
+        {"信息设置", "N22"}, {"帮助", "N19"}, {"退出", "N7"}};
+    int n = 1;
+    for (const auto& [caption, target] : buttons) {
+        const QByteArray name = QStringLiteral("ToolButton%1").arg(n++).toLatin1();
+        QAction* button = addToolButton(name.constData(), QString::fromUtf8(caption), command(QString::fromLatin1(target)));
+        if (QLatin1String(target) == QLatin1String("N22") && !state_.qxsysset)
+            button->setEnabled(false);
+    }
+    auto* spacer = new QWidget(this);
+    spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    ToolBar1->addWidget(spacer);
+    ToolBar1->addWidget(Label1);
+    ToolBar1->addWidget(Label2);
+}
+
+bool TMainFm::confirmExit()
+{
+    return Prompt::ask(this, QStringLiteral("确认要退出吗?"), QStringLiteral("请确认"));
 }
 
 void TMainFm::closeEvent(QCloseEvent* event)
 {
+    if (!exitConfirmed_ && !confirmExit()) {
+        event->ignore();
+        return;
+    }
+    exitConfirmed_ = true;
     event->accept();
     emit closed();
+}
+
+void TMainFm::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    if (firstShow_) {
+        firstShow_ = false;
+        QTimer::singleShot(0, this, &TMainFm::remindOverdue);
+    }
+}
+
+void TMainFm::remindOverdue()
+{
+    if (state_.RemindYN != QLatin1String("1") || !openOverdueList || overdueList_)
+        return;
+    overdueList_ = openOverdueList();
 }
 
 } // namespace shelvar

@@ -1,0 +1,226 @@
+#include "app/LoginState.h"
+#include "app/SetDataUt.h"
+#include "support/ScriptedPrompt.h"
+#include "support/TestDb.h"
+#include "ui/main/AboutUt.h"
+#include "ui/main/DesktopTools.h"
+#include "ui/main/MainUt.h"
+#include "widgets/WindowRegistry.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <gtest/gtest.h>
+
+using namespace shelvar;
+using shelvar::test::ScriptedPrompt;
+using shelvar::test::TestDb;
+
+namespace {
+
+LoginState everyRight()
+{
+    LoginState s;
+    s.currentAdmin = QStringLiteral("张三");
+    for (bool* f : {&s.qxadmin, &s.qxdel, &s.qxbk, &s.qxrd, &s.qxqk, &s.qxwp, &s.qxbkxg, &s.qxrdxg, &s.qxqkxg,
+                    &s.qxwpxg, &s.qxborrow, &s.qxreturn, &s.qxsysset, &s.qxadddata, &s.qxModifyStock})
+        *f = true;
+    return s;
+}
+
+struct MainFixture {
+    TestDb t;
+    LoginState state;
+    WindowRegistry registry;
+    std::unique_ptr<TMainFm> w;
+    explicit MainFixture(LoginState s) : state(std::move(s))
+    {
+        w = std::make_unique<TMainFm>(t.db(), state, registry);
+    }
+    bool enabled(const char* name) const
+    {
+        QAction* a = w->command(QString::fromLatin1(name));
+        EXPECT_NE(a, nullptr) << name;
+        return a && a->isEnabled();
+    }
+};
+
+} // namespace
+
+TEST(MainWindow, PermissionGatingAsATable)
+{
+    struct Case {
+        bool LoginState::*flag;
+        std::vector<const char*> disabled; // commands and tool buttons the missing flag disables
+    };
+    const Case cases[] = {
+        {&LoginState::qxborrow, {"N28", "N38", "ToolButton1"}},
+        {&LoginState::qxreturn, {"N29", "ToolButton2"}},
+        {&LoginState::qxbk, {"ToolButton3"}},
+        {&LoginState::qxrd, {"ToolButton4"}},
+        {&LoginState::qxsysset, {"ToolButton5"}},
+    };
+    for (const Case& c : cases) {
+        LoginState s = everyRight();
+        MainFixture all(s);
+        s.*c.flag = false;
+        MainFixture f(s);
+        for (const char* name : c.disabled)
+            EXPECT_FALSE(f.enabled(name)) << name;
+        // Everything else keeps the state it has with every right.
+        for (QAction* a : all.w->findChildren<QAction*>()) {
+            if (a->objectName().isEmpty() || std::find_if(c.disabled.begin(), c.disabled.end(), [&](const char* n) {
+                    return a->objectName() == QLatin1String(n);
+                }) != c.disabled.end())
+                continue;
+            EXPECT_EQ(f.enabled(a->objectName().toLatin1().constData()), a->isEnabled()) << qPrintable(a->objectName());
+        }
+    }
+    // Without the system right the whole menu is off, whatever qxadmin says.
+    LoginState s = everyRight();
+    s.qxsysset = false;
+    MainFixture f(s);
+    EXPECT_FALSE(f.w->menu(QStringLiteral("N2"))->isEnabled());
+    MainFixture g(everyRight());
+    EXPECT_TRUE(g.w->menu(QStringLiteral("N2"))->isEnabled());
+    EXPECT_TRUE(g.enabled("N47"));
+    EXPECT_FALSE(g.w->command(QStringLiteral("marc1"))->isVisible());
+    EXPECT_EQ(g.w->command(QStringLiteral("N28"))->shortcut(), QKeySequence(Qt::Key_F5));
+    EXPECT_EQ(g.w->command(QStringLiteral("N29"))->shortcut(), QKeySequence(Qt::Key_F6));
+}
+
+TEST(MainWindow, CaptionsAndStatusTextsComeFromTheLoginState)
+{
+    LoginState s = everyRight();
+    s.softname = QStringLiteral("实验中学图书馆");
+    s.tel = QStringLiteral("010-1234");
+    s.company = QStringLiteral("实验中学");
+    s.web = QStringLiteral("lib.example");
+    s.a1 = QStringLiteral("语种");
+    MainFixture f(s);
+    EXPECT_EQ(f.w->windowTitle(), QStringLiteral("实验中学图书馆"));
+    EXPECT_EQ(f.w->StatusPanel1->text(), QStringLiteral("实验中学图书馆"));
+    EXPECT_EQ(f.w->StatusPanel2->text(), QStringLiteral("010-1234"));
+    EXPECT_EQ(f.w->StatusPanel3->text(), QStringLiteral("实验中学 lib.example"));
+    EXPECT_EQ(f.w->Label1->text(), QStringLiteral("  当前管理员:张三"));
+    EXPECT_EQ(f.w->Label2->text(), QStringLiteral("  当前数据库是: SQLite"));
+    EXPECT_EQ(f.w->command(QStringLiteral("N21"))->text(), QStringLiteral("语种设置"));
+    EXPECT_EQ(f.w->command(QStringLiteral("a21"))->text(), QStringLiteral("a2设置"));
+    EXPECT_EQ(f.w->command(QStringLiteral("N28"))->text(), QStringLiteral("借    阅"));
+    EXPECT_EQ(f.w->command(QStringLiteral("ToolButton1"))->text(), QStringLiteral("借阅[F5]"));
+
+    s.DbKind = QStringLiteral("s");
+    MainFixture server(s);
+    EXPECT_EQ(server.w->Label2->text(), QStringLiteral("  当前系统是: PostgreSQL"));
+    ScriptedPrompt prompt;
+    server.w->command(QStringLiteral("N49"))->trigger();
+    ASSERT_EQ(prompt.messages.size(), 1);
+    EXPECT_TRUE(prompt.messages[0].contains(QStringLiteral("备份")));
+}
+
+TEST(MainWindow, LeavingAsksBothWays)
+{
+    MainFixture f(everyRight());
+    f.w->show();
+    QSignalSpy closed(f.w.get(), &TMainFm::closed);
+    ScriptedPrompt prompt;
+    prompt.answers << false;
+    f.w->command(QStringLiteral("N7"))->trigger();
+    EXPECT_TRUE(f.w->isVisible());
+    prompt.answers << false;
+    f.w->close(); // the close box
+    EXPECT_TRUE(f.w->isVisible());
+    EXPECT_EQ(closed.count(), 0);
+    EXPECT_EQ(prompt.messages, (QStringList{QStringLiteral("确认要退出吗?"), QStringLiteral("确认要退出吗?")}));
+    EXPECT_EQ(prompt.titles, (QStringList{QStringLiteral("请确认"), QStringLiteral("请确认")}));
+    prompt.answers << true;
+    f.w->command(QStringLiteral("ToolButton7"))->trigger(); // the tool bar's 退出
+    EXPECT_FALSE(f.w->isVisible());
+    EXPECT_EQ(closed.count(), 1);
+    EXPECT_EQ(prompt.messages.size(), 3); // asked once, not again by the close itself
+}
+
+TEST(MainWindow, OneInstancePerWindowAndTheAboutBox)
+{
+    LoginState s = everyRight();
+    s.softname = QStringLiteral("馆");
+    s.Memo = QStringLiteral("简介");
+    MainFixture f(s);
+    f.w->command(QStringLiteral("N20"))->trigger();
+    f.w->command(QStringLiteral("N20"))->trigger();
+    EXPECT_EQ(f.w->findChildren<TAboutFm*>().size(), 1);
+    TAboutFm* about = f.registry.find<TAboutFm>();
+    ASSERT_NE(about, nullptr);
+    EXPECT_EQ(about->windowTitle(), QStringLiteral("关于"));
+    EXPECT_EQ(about->softname->text(), QStringLiteral("馆"));
+    EXPECT_EQ(about->Memo->toPlainText(), QStringLiteral("简介"));
+    EXPECT_EQ(about->dbKind->text(), QStringLiteral("当前数据库是:SQLite"));
+    about->Button1->click();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(f.registry.find<TAboutFm>(), nullptr); // freed and forgotten when closed
+    f.w->command(QStringLiteral("N47"))->trigger();
+    EXPECT_NE(f.registry.find<TSetDataFm>(), nullptr);
+}
+
+TEST(MainWindow, ToolsSayWhenNoProgramIsInstalled)
+{
+    MainFixture f(everyRight());
+    const auto find = DesktopTools::findProgram;
+    const auto start = DesktopTools::startProgram;
+    QStringList started;
+    DesktopTools::startProgram = [&](const QString& p) { started << p; return true; };
+    {
+        DesktopTools::findProgram = [](const QString&) { return QString(); };
+        ScriptedPrompt prompt;
+        f.w->command(QStringLiteral("N36"))->trigger();
+        ASSERT_EQ(prompt.messages.size(), 1);
+        EXPECT_TRUE(prompt.messages[0].contains(QStringLiteral("计算器")));
+        EXPECT_TRUE(prompt.messages[0].contains(QStringLiteral("gnome-calculator")));
+        EXPECT_TRUE(started.isEmpty());
+    }
+    {
+        DesktopTools::findProgram = [](const QString& n) { return n == QLatin1String("mousepad") ? QStringLiteral("/usr/bin/mousepad") : QString(); };
+        ScriptedPrompt prompt;
+        f.w->command(QStringLiteral("N35"))->trigger();
+        EXPECT_TRUE(prompt.messages.isEmpty());
+        EXPECT_EQ(started, QStringList{QStringLiteral("/usr/bin/mousepad")});
+    }
+    DesktopTools::findProgram = find;
+    DesktopTools::startProgram = start;
+}
+
+TEST(MainWindow, OverdueReminderOpensOnceAndNotFromItsOwnClosing)
+{
+    for (const char* remind : {"1", "0"}) {
+        LoginState s = everyRight();
+        s.RemindYN = QString::fromLatin1(remind);
+        MainFixture f(s);
+        int opened = 0;
+        QPointer<QWidget> list;
+        f.w->openOverdueList = [&] {
+            ++opened;
+            list = new QWidget;
+            list->setAttribute(Qt::WA_DeleteOnClose);
+            list->show();
+            return list.data();
+        };
+        f.w->show();
+        QApplication::processEvents();
+        const int expected = remind[0] == '1' ? 1 : 0;
+        EXPECT_EQ(opened, expected);
+        f.w->remindOverdue(); // activated again while the list is open
+        EXPECT_EQ(opened, expected);
+        if (list)
+            list->close();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QApplication::processEvents();
+        EXPECT_EQ(opened, expected); // closing the list does not reopen it
+        f.w->remindOverdue();        // a later activation does
+        EXPECT_EQ(opened, 2 * expected);
+        if (list)
+            list->close();
+    }
+}
