@@ -1,0 +1,169 @@
+#include "spreadsheet/ExcelExport.h"
+
+#include "spreadsheet/XlsxWriter.h"
+#include "widgets/ModelRoles.h"
+#include "widgets/Prompt.h"
+
+#include <QAbstractItemModel>
+#include <QApplication>
+#include <QDateTime>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTreeWidget>
+#include <QUrl>
+
+namespace shelvar {
+
+namespace {
+
+const QString kErrorTitle = QStringLiteral("错误");
+
+SpreadsheetLauncher& launcherSlot()
+{
+    static SpreadsheetLauncher launcher;
+    return launcher;
+}
+
+bool launch(const QString& path)
+{
+    const SpreadsheetLauncher& launcher = launcherSlot();
+    return launcher ? launcher(path) : openInSpreadsheetProgram(path);
+}
+
+// Filling a large sheet takes a moment on the interface thread.
+struct WaitCursor {
+    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+};
+
+// Closes the workbook and opens it; every failure is told to the operator
+// together with the file's path, so nothing written is lost.
+QString finishExport(QWidget* parent, XlsxWriter& writer, const QString& path, const QString& noProgramText)
+{
+    if (!writer.close()) {
+        Prompt::error(parent, QStringLiteral("不能写入Excel文件！\n%1\n%2").arg(path, writer.errorString()),
+                      kErrorTitle);
+        return {};
+    }
+    if (!launch(path))
+        Prompt::error(parent, noProgramText + u'\n' + QDir::toNativeSeparators(path), kErrorTitle);
+    return path;
+}
+
+bool hasDefaultXlsxApplication()
+{
+    const QString xdgMime = QStandardPaths::findExecutable(QStringLiteral("xdg-mime"));
+    if (xdgMime.isEmpty())
+        return false;
+    QProcess query;
+    query.start(xdgMime, {QStringLiteral("query"), QStringLiteral("default"),
+                          QStringLiteral("application/vnd.openxmlformats-officedocument.spreadsheetml.sheet")});
+    if (!query.waitForFinished(5000)) {
+        query.kill();
+        query.waitForFinished();
+        return false;
+    }
+    return query.exitCode() == 0 && !query.readAllStandardOutput().trimmed().isEmpty();
+}
+
+} // namespace
+
+SpreadsheetLauncher setSpreadsheetLauncher(SpreadsheetLauncher launcher)
+{
+    SpreadsheetLauncher previous = std::move(launcherSlot());
+    launcherSlot() = std::move(launcher);
+    return previous;
+}
+
+QString findSpreadsheetProgram(const QStringList& searchPaths)
+{
+    static const QStringList programs = {QStringLiteral("libreoffice"), QStringLiteral("localc"),
+                                         QStringLiteral("soffice"), QStringLiteral("gnumeric"),
+                                         QStringLiteral("et")};
+    for (const QString& program : programs) {
+        const QString found = QStandardPaths::findExecutable(program, searchPaths);
+        if (!found.isEmpty())
+            return found;
+    }
+    return {};
+}
+
+bool openInSpreadsheetProgram(const QString& path)
+{
+#if defined(Q_OS_WIN) || defined(Q_OS_MACOS)
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+#else
+    if (hasDefaultXlsxApplication() && QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
+        return true;
+    const QString program = findSpreadsheetProgram();
+    return !program.isEmpty() && QProcess::startDetached(program, {path});
+#endif
+}
+
+QString newExportPath()
+{
+    const QDir folder(QStandardPaths::writableLocation(QStandardPaths::TempLocation));
+    const QString stem = QStringLiteral("Shelvar-") + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmss"));
+    QString path = folder.filePath(stem + QStringLiteral(".xlsx"));
+    // Two exports within one second get separate files.
+    for (int n = 2; QFileInfo::exists(path); ++n)
+        path = folder.filePath(QStringLiteral("%1-%2.xlsx").arg(stem).arg(n));
+    return path;
+}
+
+QString ExportDataSetToExcel(QWidget* parent, QAbstractItemModel* model)
+{
+    WaitCursor wait;
+    while (model->canFetchMore(QModelIndex()))
+        model->fetchMore(QModelIndex());
+
+    const QString path = newExportPath();
+    XlsxWriter writer(path);
+    const int columns = model->columnCount();
+    QStringList header;
+    for (int c = 0; c < columns; ++c) {
+        QVariant name = model->headerData(c, Qt::Horizontal, FieldNameRole);
+        if (!name.isValid() || name.toString().isEmpty())
+            name = model->headerData(c, Qt::Horizontal, Qt::DisplayRole);
+        header << name.toString();
+    }
+    writer.addRow(header);
+
+    QVariantList cells;
+    for (int r = 0; r < model->rowCount(); ++r) {
+        cells.clear();
+        for (int c = 0; c < columns; ++c)
+            cells << model->index(r, c).data(Qt::EditRole);
+        writer.addRow(cells);
+    }
+    return finishExport(parent, writer, path, QStringLiteral("系统没excel，不能导出Excel！"));
+}
+
+QString ExportListViewToExcel(QWidget* parent, QTreeWidget* list)
+{
+    if (list->topLevelItemCount() == 0)
+        return {};
+    WaitCursor wait;
+    const QString path = newExportPath();
+    XlsxWriter writer(path);
+    const int columns = list->columnCount();
+    QStringList header;
+    for (int c = 0; c < columns; ++c)
+        header << list->headerItem()->text(c);
+    writer.addRow(header);
+
+    QVariantList cells;
+    for (int r = 0; r < list->topLevelItemCount(); ++r) {
+        const QTreeWidgetItem* item = list->topLevelItem(r);
+        cells.clear();
+        for (int c = 0; c < columns; ++c)
+            cells << item->data(c, Qt::DisplayRole);
+        writer.addRow(cells);
+    }
+    return finishExport(parent, writer, path, QStringLiteral("NO excel ！"));
+}
+
+} // namespace shelvar
