@@ -333,7 +333,7 @@ bool XlsxReader::readSheet(int index, SheetData* sheet, QString* error)
                 break;
             }
         }
-        if (!hasValue)
+        if (!hasValue || value.isEmpty())
             continue;
 
         QVariant cell;
