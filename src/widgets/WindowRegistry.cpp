@@ -21,6 +21,18 @@ bool WindowRegistry::blocking()
     return g_blocking;
 }
 
+QWidget* WindowRegistry::open(const QString& key, Mode mode, const std::function<QWidget*()>& make)
+{
+    if (QWidget* existing = windows_.value(key)) {
+        raise(existing);
+        return existing;
+    }
+    QWidget* window = make();
+    windows_.insert(key, window);
+    show(window, mode);
+    return windows_.value(key).data();
+}
+
 int WindowRegistry::openCount() const
 {
     int n = 0;

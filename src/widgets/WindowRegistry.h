@@ -26,22 +26,21 @@ public:
     template <class W>
     W* open(Mode mode, const std::function<W*()>& make)
     {
-        const QString key = QString::fromLatin1(W::staticMetaObject.className());
-        if (QWidget* existing = windows_.value(key)) {
-            raise(existing);
-            return static_cast<W*>(existing);
-        }
-        W* window = make();
-        windows_.insert(key, window);
-        show(window, mode);
-        return qobject_cast<W*>(windows_.value(key).data());
+        return qobject_cast<W*>(open(QString::fromLatin1(W::staticMetaObject.className()), mode,
+                                     [&]() -> QWidget* { return make(); }));
     }
 
     template <class W>
     W* find() const
     {
-        return static_cast<W*>(windows_.value(QString::fromLatin1(W::staticMetaObject.className())).data());
+        return qobject_cast<W*>(find(QString::fromLatin1(W::staticMetaObject.className())));
     }
+
+    // The same for windows of one class that stand for several named windows
+    // (the code-table editors): the key is the window's own name. Returns the
+    // window, or nullptr when a blocking modal window was closed again.
+    QWidget* open(const QString& key, Mode mode, const std::function<QWidget*()>& make);
+    QWidget* find(const QString& key) const { return windows_.value(key).data(); }
 
     int openCount() const;
 
