@@ -1,6 +1,7 @@
 // The list grid over 1,000,000 books: time until the first rows are painted
 // and time for a header click that sorts, each beside the bare query that
-// reads 50 rows, measured in the same run (x_bare is the ratio).
+// reads 50 rows, measured in the same run (x_bare is the ratio; x_bare_sorted
+// compares a sort with the bare query sorted by the same unindexed column).
 #include "BenchData.h"
 
 #include "db/Db.h"
@@ -27,8 +28,9 @@ Db& benchDb()
     return *db;
 }
 
-// Mean seconds of one bare read, set by the first benchmark.
+// Mean seconds of one bare read and of one bare sorted read, set by the first two benchmarks.
 double g_bareSeconds = 0;
+double g_bareSortedSeconds = 0;
 
 void reportAgainstBare(benchmark::State& state, double totalSeconds)
 {
@@ -79,6 +81,7 @@ void BM_BareSortedSelect50(benchmark::State& state)
         readRows(q);
         total += secondsOf(start);
     }
+    g_bareSortedSeconds = total / double(state.iterations());
     reportAgainstBare(state, total);
 }
 
@@ -119,7 +122,7 @@ void clickHeader(DataGrid& grid, const QString& field)
 }
 
 // A click on a header (ascending, descending, ...) until the sorted rows are painted.
-void sortByClick(benchmark::State& state, const QString& field)
+void sortByClick(benchmark::State& state, const QString& field, bool sameAsBareSorted)
 {
     DataGrid grid(benchDb());
     grid.resize(1000, 700);
@@ -136,16 +139,18 @@ void sortByClick(benchmark::State& state, const QString& field)
     if (grid.sortField() != field)
         state.SkipWithError("the click did not sort");
     reportAgainstBare(state, total);
+    if (sameAsBareSorted && g_bareSortedSeconds > 0 && state.iterations() > 0)
+        state.counters["x_bare_sorted"] = total / double(state.iterations()) / g_bareSortedSeconds;
 }
 
 void BM_GridHeaderSortUnindexed(benchmark::State& state)
 {
-    sortByClick(state, QStringLiteral("名称"));
+    sortByClick(state, QStringLiteral("名称"), true);
 }
 
 void BM_GridHeaderSortIndexed(benchmark::State& state)
 {
-    sortByClick(state, QStringLiteral("入库时间"));
+    sortByClick(state, QStringLiteral("入库时间"), false);
 }
 
 } // namespace

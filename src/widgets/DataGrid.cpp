@@ -111,6 +111,9 @@ void DataGrid::setSummaries(const QList<GridSummary>& summaries)
 {
     model_->setSummaries(summaries);
     footer_->setVisible(!summaries.isEmpty());
+    // Totals are computed with the rows: a grid already showing rows reads them again.
+    if (!model_->baseSql().isEmpty() && !model_->isCleared())
+        refresh();
     footer_->update();
 }
 

@@ -34,6 +34,7 @@ public:
     ~DataGrid() override;
 
     void setColumns(const QList<GridColumn>& columns);
+    // Footer totals; a grid that already shows rows reads them again (may throw DbError).
     void setSummaries(const QList<GridSummary>& summaries);
     // The column that identifies a row (see DataGridModel::setKeyField).
     void setKeyField(const QString& field);

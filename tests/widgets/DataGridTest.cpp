@@ -416,11 +416,28 @@ TEST_F(DataGridTest, DoubleClickAndRowSelection)
     EXPECT_EQ(grid.value(QStringLiteral("编号")).toString(), QStringLiteral("B3"));
 }
 
-TEST_F(DataGridTest, RefusedQueryThrowsAndLeavesNoRows)
+TEST_F(DataGridTest, RefusedStatementsThrowFromCallsAndArePromptedWhileScrolling)
 {
     grid.setQuery(QStringLiteral("select * from 图书"));
     EXPECT_THROW(grid.setQuery(QStringLiteral("select * from 没有这个表")), DbError);
     // The grid still holds the last good query.
     grid.refresh();
     EXPECT_EQ(grid.rowCount(), 5);
+    grid.setSummaries({{"编号", GridSummary::Kind::Count}});
+    EXPECT_EQ(grid.summaryText(QStringLiteral("编号")), QStringLiteral("5"));
+
+    // A page that cannot be read later is reported once, after the paint, and left blank.
+    t.db().transact([&] {
+        for (int i = 0; i < DataGridModel::kPageSize + 10; ++i)
+            addBook(QStringLiteral("P%1").arg(i), QStringLiteral("书"), QVariant(), 1, 1, QVariant());
+    });
+    grid.refresh();
+    t.db().execute(QStringLiteral("drop table 图书"));
+    test::ScriptedPrompt prompt;
+    EXPECT_FALSE(grid.value(DataGridModel::kPageSize + 1, QStringLiteral("编号")).isValid());
+    EXPECT_FALSE(grid.value(DataGridModel::kPageSize + 2, QStringLiteral("编号")).isValid());
+    EXPECT_TRUE(prompt.messages.isEmpty());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(prompt.messages.size(), 1);
+    EXPECT_EQ(grid.value(0, QStringLiteral("编号")).toString(), QStringLiteral("B1")); // the first page stays
 }
