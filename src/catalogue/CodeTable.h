@@ -1,0 +1,73 @@
+#pragma once
+
+#include <QList>
+#include <QSqlRecord>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <optional>
+
+namespace shelvar {
+
+class Db;
+
+// One column of a code table as its editor shows it.
+struct CodeField {
+    enum class Kind { Text, Integer, Money };
+    QString column;
+    QString caption;
+    Kind kind = Kind::Text;
+};
+
+// What makes one code-table editor differ from the others.
+struct CodeTableConfig {
+    // Where the name box sits and when it may be typed in.
+    enum class NameBox {
+        InGroup,        // inside the edit group: enabled with it while adding or changing
+        OwnState,       // the group stays enabled; adding and changing enable the box, cancel disables it
+        AlwaysEnabled,  // outside the group, enabled at all times
+    };
+    QString windowClass;  // object name of the window
+    QString caption;      // window title; the a1/a2/a3 editors take theirs from the login state
+    QString table;
+    QList<CodeField> fields; // the first is the name box, the one checked on saving
+    QStringList gridColumns; // empty: every column
+    NameBox nameBox = NameBox::InGroup;
+    bool keepOneRow = true;          // refuse to delete the last row
+    QString protectedName;           // a row that cannot be deleted ("普通")
+    QString protectedMessage;
+    bool nameLockedOnModify = false; // levels keep their names
+    QString note;                    // shown beside the edit boxes
+
+    static const QList<CodeTableConfig>& all();
+    static const CodeTableConfig& byWindow(const QString& windowClass);
+};
+
+// The rules of every code-table editor, without the window.
+class CodeTable {
+public:
+    CodeTable(Db& db, const CodeTableConfig& config) : db_(db), config_(config) {}
+
+    const CodeTableConfig& config() const { return config_; }
+    QString selectSql() const;
+    int rowCount() const;
+
+    // Stores a new row (originalName empty) or changes the row named
+    // originalName. Values follow config().fields. Returns the message that
+    // refuses it ("请填写完整！"), or nothing when stored. A value a box cannot
+    // hold (a non-number in a number box) is refused with its caption.
+    // Throws DbError when the database refuses it (a duplicate name).
+    std::optional<QString> save(const QString& originalName, const QStringList& values);
+
+    // The message that refuses deleting the row named name, if any.
+    std::optional<QString> refuseDelete(const QString& name) const;
+    // The question asked before deleting the row whose first column is shown as firstColumn.
+    static QString deleteQuestion(const QString& firstColumn);
+    void remove(const QString& name);
+
+private:
+    Db& db_;
+    const CodeTableConfig& config_;
+};
+
+} // namespace shelvar

@@ -1,0 +1,241 @@
+#include "catalogue/CodeTableUt.h"
+
+#include "app/LoginState.h"
+#include "db/Db.h"
+#include "db/Money.h"
+#include "widgets/DataGrid.h"
+#include "widgets/DataGridFilterPopup.h"
+#include "widgets/InputFilters.h"
+#include "widgets/Prompt.h"
+
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTableView>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+namespace shelvar {
+
+using NameBox = CodeTableConfig::NameBox;
+
+TCodeTableFm::TCodeTableFm(Db& db, const LoginState& state, const CodeTableConfig& config, QWidget* parent)
+    : QDialog(parent), db_(db), state_(state), table_(db, config)
+{
+    setObjectName(config.windowClass);
+    setWindowTitle(title());
+
+    ToolBar1 = new QToolBar(this);
+    ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
+    ToolBar1->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    auto addButton = [this](const char* name, const char* caption) {
+        QAction* a = ToolBar1->addAction(QString::fromUtf8(caption));
+        a->setObjectName(QString::fromLatin1(name));
+        return a;
+    };
+    ToolButton1 = addButton("ToolButton1", "添加");
+    ToolButton2 = addButton("ToolButton2", "修改");
+    ToolButton5 = addButton("ToolButton5", "保存");
+    ToolButton4 = addButton("ToolButton4", "取消");
+    ToolButton3 = addButton("ToolButton3", "删除");
+    ToolButton6 = addButton("ToolButton6", "打印报表");
+    ToolButton6->setVisible(false);
+    ToolButton7 = addButton("ToolButton7", "退出");
+    connect(ToolButton1, &QAction::triggered, this, &TCodeTableFm::ToolButton1Click);
+    connect(ToolButton2, &QAction::triggered, this, &TCodeTableFm::ToolButton2Click);
+    connect(ToolButton5, &QAction::triggered, this, &TCodeTableFm::ToolButton5Click);
+    connect(ToolButton4, &QAction::triggered, this, &TCodeTableFm::ToolButton4Click);
+    connect(ToolButton3, &QAction::triggered, this, &TCodeTableFm::ToolButton3Click);
+    connect(ToolButton7, &QAction::triggered, this, &QDialog::close);
+
+    GroupBox1 = new QGroupBox(this);
+    GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
+    auto* groupForm = new QFormLayout(GroupBox1);
+    auto* outsideForm = new QFormLayout;
+    for (int i = 0; i < config.fields.size(); ++i) {
+        const CodeField& f = config.fields[i];
+        const bool outside = i == 0 && config.nameBox == NameBox::AlwaysEnabled;
+        QWidget* owner = outside ? static_cast<QWidget*>(this) : GroupBox1;
+        auto* box = new QLineEdit(owner);
+        box->setObjectName(QStringLiteral("DBEdit%1").arg(i + 1));
+        box->setMaxLength(255);
+        if (f.kind == CodeField::Kind::Integer)
+            allowDigitsOnly(box);
+        if (f.kind == CodeField::Kind::Money)
+            allowDecimalOnly(box);
+        auto* label = new QLabel(f.caption + u':', owner);
+        label->setBuddy(box);
+        box->setAccessibleName(f.caption);
+        (outside ? outsideForm : groupForm)->addRow(label, box);
+        boxes << box;
+    }
+    if (!config.note.isEmpty())
+        groupForm->addRow(new QLabel(config.note, GroupBox1));
+
+    grid = new DataGrid(db, this);
+    QList<GridColumn> columns;
+    for (const CodeField& f : config.fields)
+        columns << GridColumn{f.column, f.caption, false,
+                              f.kind == CodeField::Kind::Money ? GridFormat::Money : GridFormat::Plain};
+    grid->setColumns(columns);
+    grid->setKeyField(config.fields.first().column);
+    const QString select = config.gridColumns.isEmpty()
+        ? table_.selectSql()
+        : QStringLiteral("select %1 from %2").arg(config.gridColumns.join(QStringLiteral(", ")), config.table);
+    grid->setQuery(select);
+    connect(grid, &DataGrid::currentRowChanged, this, [this] {
+        if (!editing_)
+            showCurrentRow();
+    });
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setMenuBar(ToolBar1);
+    layout->addLayout(outsideForm);
+    layout->addWidget(GroupBox1);
+    layout->addWidget(grid, 1);
+    resize(520, 460);
+
+    setBrowsing();
+    GroupBox1->setEnabled(config.nameBox == NameBox::OwnState);
+    if (config.nameBox == NameBox::OwnState)
+        boxes.first()->setEnabled(true);
+    showCurrentRow();
+}
+
+QString TCodeTableFm::title() const
+{
+    const QString& w = table_.config().windowClass;
+    if (w == QLatin1String("Ta1Fm"))
+        return state_.a1;
+    if (w == QLatin1String("Ta2Fm"))
+        return state_.a2;
+    if (w == QLatin1String("Ta3Fm"))
+        return state_.a3;
+    return table_.config().caption;
+}
+
+void TCodeTableFm::showEvent(QShowEvent* event)
+{
+    setWindowTitle(title());
+    QDialog::showEvent(event);
+}
+
+void TCodeTableFm::showCurrentRow()
+{
+    const QSqlRecord row = grid->currentRecord();
+    const auto& fields = table_.config().fields;
+    for (int i = 0; i < fields.size(); ++i) {
+        const QVariant v = row.isEmpty() ? QVariant() : row.value(fields[i].column);
+        boxes[i]->setText(fields[i].kind == CodeField::Kind::Money && !v.isNull() ? Money::fromVariant(v).toString()
+                                                                                   : v.toString());
+    }
+}
+
+void TCodeTableFm::setBrowsing()
+{
+    editing_ = false;
+    ToolButton1->setEnabled(true);
+    ToolButton2->setEnabled(true);
+    ToolButton3->setEnabled(true);
+    ToolButton6->setEnabled(true);
+    ToolButton5->setEnabled(false);
+    ToolButton4->setEnabled(false);
+}
+
+void TCodeTableFm::setEditing(bool newRow)
+{
+    editing_ = true;
+    ToolButton1->setEnabled(false);
+    ToolButton2->setEnabled(false);
+    ToolButton3->setEnabled(false);
+    ToolButton6->setEnabled(false);
+    ToolButton5->setEnabled(true);
+    ToolButton4->setEnabled(true);
+    GroupBox1->setEnabled(true);
+    QLineEdit* name = boxes.first();
+    const CodeTableConfig& c = table_.config();
+    if (c.nameBox == NameBox::OwnState)
+        name->setEnabled(true);
+    if (c.nameLockedOnModify)
+        name->setEnabled(newRow);
+    if (name->isEnabled())
+        name->setFocus();
+    else if (boxes.size() > 1)
+        boxes[1]->setFocus();
+}
+
+void TCodeTableFm::ToolButton1Click()
+{
+    originalName_ = QString();
+    for (QLineEdit* box : boxes)
+        box->clear();
+    setEditing(true);
+}
+
+void TCodeTableFm::ToolButton2Click()
+{
+    if (grid->currentRow() < 0)
+        return;
+    originalName_ = grid->value(table_.config().fields.first().column).toString();
+    setEditing(false);
+}
+
+void TCodeTableFm::ToolButton5Click()
+{
+    QStringList values;
+    for (QLineEdit* box : boxes)
+        values << box->text();
+    try {
+        if (const auto refusal = table_.save(originalName_, values)) {
+            Prompt::info(this, *refusal);
+            return;
+        }
+    } catch (const DbError& e) {
+        // The operator's entry stays in the boxes, still being edited.
+        Prompt::error(this, e.message());
+        return;
+    }
+    const QString saved = table_.config().nameLockedOnModify && !originalName_.isNull() ? originalName_
+                                                                                        : values.first().trimmed();
+    setBrowsing();
+    grid->refresh();
+    grid->setCurrentByKey(saved);
+    showCurrentRow();
+}
+
+void TCodeTableFm::ToolButton4Click()
+{
+    setBrowsing();
+    const CodeTableConfig& c = table_.config();
+    if (c.nameBox == NameBox::OwnState)
+        boxes.first()->setEnabled(false);
+    else
+        GroupBox1->setEnabled(false);
+    showCurrentRow();
+}
+
+void TCodeTableFm::ToolButton3Click()
+{
+    if (grid->currentRow() < 0)
+        return;
+    const QString name = grid->value(table_.config().fields.first().column).toString();
+    if (const auto refusal = table_.refuseDelete(name)) {
+        Prompt::info(this, *refusal);
+        return;
+    }
+    // The question names the first column as the grid shows it.
+    const QSqlRecord row = grid->currentRecord();
+    if (!Prompt::ask(this, CodeTable::deleteQuestion(row.value(0).toString())))
+        return;
+    try {
+        table_.remove(name);
+    } catch (const DbError& e) {
+        Prompt::error(this, e.message());
+        return;
+    }
+    grid->refresh();
+    showCurrentRow();
+}
+
+} // namespace shelvar
