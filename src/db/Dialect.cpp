@@ -43,6 +43,7 @@ public:
             return v.toBool() ? 1 : 0;
         return v;
     }
+    QString like() const override { return QStringLiteral("like"); }
     bool isRetryable(const QString&) const override { return false; }
 };
 
@@ -70,6 +71,7 @@ public:
             return v.value<Money>().toString(); // exact decimal text into numeric
         return v;
     }
+    QString like() const override { return QStringLiteral("ilike"); }
     bool isRetryable(const QString& code) const override
     {
         return code == QLatin1String("40001") || code == QLatin1String("40P01");

@@ -22,6 +22,8 @@ public:
     virtual QVariant bindable(const QVariant& value) const = 0;
     // "limit N" after a select.
     QString limit(int rows) const { return QStringLiteral(" limit %1").arg(rows); }
+    // The text match that ignores letter case, as operators expect of a search.
+    virtual QString like() const = 0;
     // Whether an error code means "run the transaction again".
     virtual bool isRetryable(const QString& nativeCode) const = 0;
 

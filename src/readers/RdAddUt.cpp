@@ -1,0 +1,96 @@
+#include "readers/RdAddUt.h"
+
+#include "db/Db.h"
+#include "readers/ReaderFields.h"
+#include "readers/Readers.h"
+#include "widgets/Prompt.h"
+
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace shelvar {
+
+QByteArray chooseReaderPhoto(QWidget* parent)
+{
+    const auto path = Prompt::openFile(parent, QStringLiteral("照片"),
+                                       QStringLiteral("图片 (*.bmp *.jpg *.jpeg *.png *.gif *.tif *.tiff *.webp);;所有文件 (*)"));
+    if (!path)
+        return {};
+    const Photo photo = loadReaderPhoto(*path);
+    if (!photo.refusal.isEmpty()) {
+        Prompt::info(parent, photo.refusal);
+        return {};
+    }
+    return photo.bmp;
+}
+
+TRdAddFm::TRdAddFm(Db& db, const LoginState& state, const Clock& clock, QWidget* parent)
+    : QDialog(parent), db_(db), state_(state), clock_(clock)
+{
+    setObjectName(QStringLiteral("TRdAddFm"));
+    setWindowTitle(QStringLiteral("读者添加"));
+    fields = new ReaderFields(db, state, this);
+    CheckBox1 = new QCheckBox(QStringLiteral("保存后清空数据"), this);
+    CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
+    CheckBox1->setChecked(true);
+    Button4 = new QPushButton(QStringLiteral("照片"), this);
+    Button4->setObjectName(QStringLiteral("Button4"));
+    Button1 = new QPushButton(QStringLiteral("保存"), this);
+    Button1->setObjectName(QStringLiteral("Button1"));
+    Button2 = new QPushButton(QStringLiteral("返回"), this);
+    Button2->setObjectName(QStringLiteral("Button2"));
+    for (QPushButton* b : {Button4, Button1, Button2})
+        b->setAutoDefault(false);
+    connect(Button1, &QPushButton::clicked, this, &TRdAddFm::Button1Click);
+    connect(Button2, &QPushButton::clicked, this, &QDialog::close);
+    connect(Button4, &QPushButton::clicked, this, &TRdAddFm::Button4Click);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(CheckBox1);
+    buttons->addStretch();
+    buttons->addWidget(Button4);
+    buttons->addWidget(Button1);
+    buttons->addWidget(Button2);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(fields);
+    layout->addLayout(buttons);
+    InitialData();
+}
+
+void TRdAddFm::InitialData()
+{
+    fields->setEntry(initialReaderEntry(clock_));
+    // A cleared form starts without a photograph: the last reader's picture
+    // must not be stored with the next one.
+    fields->setPhoto({});
+    fields->Edit1->setFocus();
+}
+
+void TRdAddFm::Button4Click()
+{
+    const QByteArray bmp = chooseReaderPhoto(this);
+    if (!bmp.isEmpty())
+        fields->setPhoto(bmp);
+}
+
+void TRdAddFm::Button1Click()
+{
+    QString message;
+    try {
+        message = ReaderRegistration(db_, state_, clock_).registerReader(fields->entry());
+    } catch (const DbError& e) {
+        Prompt::error(this, e.message());
+        return;
+    }
+    Prompt::info(this, message);
+    if (message != QStringLiteral("保存完毕"))
+        return;
+    emit readerAdded();
+    if (CheckBox1->isChecked())
+        InitialData();
+}
+
+} // namespace shelvar

@@ -1,0 +1,134 @@
+#include "readers/RdEditUt.h"
+
+#include "db/Db.h"
+#include "db/Money.h"
+#include "readers/RdAddUt.h"
+#include "readers/ReaderFields.h"
+#include "readers/Readers.h"
+#include "widgets/Prompt.h"
+#include "widgets/WindowRegistry.h"
+
+#include <QDateTimeEdit>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace shelvar {
+
+namespace {
+
+QLineEdit* readOnly(const QString& text, QWidget* parent)
+{
+    auto* e = new QLineEdit(text, parent);
+    e->setReadOnly(true);
+    return e;
+}
+
+} // namespace
+
+TRdEditFm::TRdEditFm(Db& db, const LoginState& loginState, WindowRegistry& registry, const QString& readerNo,
+                     QWidget* parent)
+    : QDialog(parent), db_(db), registry_(registry), originalNo_(readerNo)
+{
+    setObjectName(QStringLiteral("TRdEditFm"));
+    setWindowTitle(QStringLiteral("读者编辑"));
+    fields = new ReaderFields(db, loginState, this);
+    const auto row = db.first(QStringLiteral("select * from 读者库 where 读者编号 = ?"), {readerNo});
+    registered = new QDateTimeEdit(this);
+    registered->setDisplayFormat(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+    registered->setCalendarPopup(true);
+    loans = readOnly(row ? row->value(QStringLiteral("累计借阅次数")).toString() : QString(), this);
+    state = readOnly(row ? row->value(QStringLiteral("状态")).toString() : QString(), this);
+    balance = readOnly(row ? Money::fromVariant(row->value(QStringLiteral("卡内金额"))).toString() : QString(), this);
+    fields->addRow(QStringLiteral("登记日期"), registered);
+    fields->addRow(QStringLiteral("借阅次数"), loans);
+    fields->addRow(QStringLiteral("状态"), state);
+    fields->addRow(QStringLiteral("卡内金额"), balance);
+    if (row) {
+        const ReaderEntry e = readerEntryOf(*row);
+        fields->setEntry(e);
+        fields->setPhoto(e.photo);
+        registered->setDateTime(Db::toDateTime(row->value(QStringLiteral("登记日期"))));
+    }
+
+    Button1 = new QPushButton(QStringLiteral("保存"), this);
+    Button2 = new QPushButton(QStringLiteral("取消"), this);
+    Button3 = new QPushButton(QStringLiteral("放大"), this);
+    Button4 = new QPushButton(QStringLiteral("更改照片"), this);
+    int n = 1;
+    for (QPushButton* b : {Button1, Button2, Button3, Button4}) {
+        b->setObjectName(QStringLiteral("Button%1").arg(n++));
+        b->setAutoDefault(false);
+    }
+    connect(Button1, &QPushButton::clicked, this, &TRdEditFm::Button1Click);
+    connect(Button2, &QPushButton::clicked, this, &QDialog::close);
+    connect(Button3, &QPushButton::clicked, this, &TRdEditFm::Button3Click);
+    connect(Button4, &QPushButton::clicked, this, &TRdEditFm::Button4Click);
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(Button4);
+    buttons->addWidget(Button3);
+    buttons->addStretch();
+    buttons->addWidget(Button1);
+    buttons->addWidget(Button2);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(fields);
+    layout->addLayout(buttons);
+}
+
+void TRdEditFm::Button1Click()
+{
+    const ReaderEntry e = fields->entry();
+    if (e.number.trimmed().isEmpty() || e.name.trimmed().isEmpty() || e.category.trimmed().isEmpty()) {
+        Prompt::info(this, QStringLiteral("字体加重的项目必须填写!"));
+        return;
+    }
+    try {
+        updateReader(db_, originalNo_, e, registered->dateTime());
+    } catch (const DbError& err) {
+        Prompt::error(this, err.message()); // the window stays open with the entries
+        return;
+    }
+    emit readerChanged(e.number);
+    close();
+}
+
+void TRdEditFm::Button3Click()
+{
+    const QByteArray bmp = fields->photo();
+    registry_.open<TRdEditPicFm>(WindowRegistry::Mode::Modal, [&] { return new TRdEditPicFm(bmp, this); });
+}
+
+void TRdEditFm::Button4Click()
+{
+    const QByteArray bmp = chooseReaderPhoto(this);
+    if (!bmp.isEmpty())
+        fields->setPhoto(bmp);
+}
+
+TRdEditPicFm::TRdEditPicFm(const QByteArray& bmp, QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("TRdEditPicFm"));
+    setWindowTitle(QStringLiteral("Pic"));
+    picture_ = new QLabel(this);
+    picture_->setObjectName(QStringLiteral("Image1"));
+    picture_->setScaledContents(true);
+    QPixmap pixmap;
+    pixmap.loadFromData(bmp);
+    picture_->setPixmap(pixmap);
+    resize(480, 640);
+}
+
+void TRdEditPicFm::mousePressEvent(QMouseEvent*)
+{
+    close();
+}
+
+void TRdEditPicFm::resizeEvent(QResizeEvent* event)
+{
+    QDialog::resizeEvent(event);
+    picture_->setGeometry(0, 0, width(), std::max(0, height() - 40));
+}
+
+} // namespace shelvar

@@ -1,0 +1,124 @@
+#pragma once
+
+#include "db/Money.h"
+
+#include <QByteArray>
+#include <QDate>
+#include <QDateTime>
+#include <QSqlRecord>
+#include <QString>
+#include <QVariantList>
+#include <optional>
+
+namespace shelvar {
+
+class Clock;
+class Db;
+struct LoginState;
+
+// A reader as the registration window collects it.
+struct ReaderEntry {
+    QString number;     // 读者编号
+    QString cardId;     // CardId
+    QString name;       // 读者姓名
+    QString sex;        // 性别
+    QString category;   // 类别
+    QString unit;       // 单位部门
+    QString paper;      // 有效证件
+    QString paperNo;    // 证件号码
+    QString phone;      // 联系电话
+    QDate validUntil;   // 有效期
+    QString className;  // 班级
+    QString faculty;    // 院系
+    QString address;    // 住址
+    QString remark;     // 备注
+    QByteArray photo;   // pic, BMP bytes; empty for none
+};
+
+// A stored reader row as the form shows it.
+ReaderEntry readerEntryOf(const QSqlRecord& row);
+// Stores the editor's changes to the reader that was numbered originalNo,
+// with fresh pinyin initials of the name. Throws DbError when refused (a
+// number another reader already has).
+void updateReader(Db& db, const QString& originalNo, const ReaderEntry& entry, const QDateTime& registered);
+
+// The registration form's starting values.
+ReaderEntry initialReaderEntry(const Clock& clock);
+
+// A photograph chosen by the operator: refused over 2 MB, otherwise any
+// picture Qt reads, converted to BMP bytes in memory.
+struct Photo {
+    QByteArray bmp;
+    QString refusal; // the message when the file is not taken
+};
+Photo loadReaderPhoto(const QString& path);
+
+// Registers readers: the reader row and, when the library charges one, the
+// card fee in the income ledger, in one transaction.
+class ReaderRegistration {
+public:
+    ReaderRegistration(Db& db, const LoginState& state, const Clock& clock) : db_(db), state_(state), clock_(clock) {}
+    // Returns the message to show: "字体加重的项目必须填写!" or "保存完毕".
+    // Throws DbError when the database refuses the row (a duplicate number);
+    // then nothing at all is written.
+    QString registerReader(const ReaderEntry& entry);
+
+private:
+    Db& db_;
+    const LoginState& state_;
+    const Clock& clock_;
+};
+
+// The reader list's search: a statement with bound values, or the message
+// that refuses the conditions.
+struct ReaderQuery {
+    QString sql;
+    QVariantList params;
+    QString refusal;
+    bool clearValueBox = false; // after a card-number search
+};
+
+class ReaderSearch {
+public:
+    explicit ReaderSearch(const Db& db) : db_(db) {}
+    static QString allReadersSql() { return QStringLiteral("select * from 读者库  order by 1,2"); }
+    // field: the drop-down text (a column name, or 读者卡号 for CardId);
+    // value trimmed by the caller; dates only when the date range is ticked.
+    ReaderQuery build(const QString& field, const QString& value, bool exact,
+                      std::optional<std::pair<QDate, QDate>> registered) const;
+
+private:
+    const Db& db_;
+};
+
+// Suspending and reactivating a reader, with its log record.
+void changeReaderState(Db& db, const LoginState& state, const Clock& clock, const QString& readerNo,
+                       const QString& readerName, const QString& newState, const QString& reason);
+
+// Card balance, cash charges and the income ledger.
+class ReaderAccount {
+public:
+    ReaderAccount(Db& db, const LoginState& state, const Clock& clock) : db_(db), state_(state), clock_(clock) {}
+
+    std::optional<QSqlRecord> findReader(const QString& readerNo) const;
+
+    struct TopUp {
+        bool done = false;
+        QString message; // "不能充0元!", "没有找到对应的记录!" or "充值成功!"
+    };
+    // Adds the amount (or takes it off as a refund) and books it, in one transaction.
+    TopUp topUp(const QString& readerNo, const QString& amountText, bool refund, const QString& remark);
+    // Books a cash charge not tied to a reader; an empty or unreadable amount books 0.
+    void charge(const QString& item, const QString& amountText, const QString& remark);
+
+    // The ledger between two dates: the to date counts from its midnight.
+    static QString incomeSql() { return QStringLiteral("select * from 收入 where 时间 >= ? and 时间 <= ?"); }
+    static QVariantList incomeParams(const QDate& from, const QDate& to) { return {from, to}; }
+
+private:
+    Db& db_;
+    const LoginState& state_;
+    const Clock& clock_;
+};
+
+} // namespace shelvar

@@ -1,0 +1,102 @@
+#include "readers/ShouRuCountUt.h"
+
+#include "db/Clock.h"
+#include "db/Db.h"
+#include "readers/Readers.h"
+#include "report/ReportData.h"
+#include "report/ReportOutput.h"
+#include "spreadsheet/ExcelExport.h"
+#include "widgets/DataGrid.h"
+#include "widgets/DataGridFilterPopup.h"
+#include "widgets/Prompt.h"
+
+#include <QDateEdit>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+static void loadIncomeResources()
+{
+    Q_INIT_RESOURCE(readers);
+}
+
+namespace shelvar {
+
+TShouRuCountFm::TShouRuCountFm(Db& db, const Clock& clock, QWidget* parent) : QDialog(parent), db_(db)
+{
+    loadIncomeResources();
+    setObjectName(QStringLiteral("TShouRuCountFm"));
+    setWindowTitle(QStringLiteral("资金统计"));
+    auto* dates = new QGroupBox(this);
+    DateTimePicker1 = new QDateEdit(QDate(2000, 1, 1), dates);
+    DateTimePicker1->setObjectName(QStringLiteral("DateTimePicker1"));
+    DateTimePicker2 = new QDateEdit(clock.today().addDays(1), dates);
+    DateTimePicker2->setObjectName(QStringLiteral("DateTimePicker2"));
+    for (QDateEdit* d : {DateTimePicker1, DateTimePicker2}) {
+        d->setCalendarPopup(true);
+        d->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    }
+    DateTimePicker1->setAccessibleName(QStringLiteral("从"));
+    DateTimePicker2->setAccessibleName(QStringLiteral("到"));
+    int n = 1;
+    auto button = [&](const char* caption) {
+        auto* b = new QPushButton(QString::fromUtf8(caption), dates);
+        b->setObjectName(QStringLiteral("Button%1").arg(n++));
+        b->setAutoDefault(false);
+        return b;
+    };
+    Button1 = button("统计");
+    Button2 = button("打印");
+    Button3 = button("Excel");
+    Button4 = button("返回");
+    connect(Button1, &QPushButton::clicked, this, &TShouRuCountFm::Button1Click);
+    connect(Button2, &QPushButton::clicked, this, &TShouRuCountFm::Button2Click);
+    connect(Button3, &QPushButton::clicked, this, &TShouRuCountFm::Button3Click);
+    connect(Button4, &QPushButton::clicked, this, &QDialog::close);
+    auto* row = new QHBoxLayout(dates);
+    row->addWidget(new QLabel(QStringLiteral("从"), dates));
+    row->addWidget(DateTimePicker1);
+    row->addWidget(new QLabel(QStringLiteral("到"), dates));
+    row->addWidget(DateTimePicker2);
+    row->addStretch();
+    for (QPushButton* b : {Button1, Button2, Button3, Button4})
+        row->addWidget(b);
+
+    grid = new DataGrid(db, this);
+    grid->setColumns({{"id", "id", false, GridFormat::Integer}, {"项目", "项目"}, {"时间", "时间"},
+                      {"读者编号", "读者编号"}, {"读者姓名", "读者姓名"}, {"金额", "金额", false, GridFormat::Money},
+                      {"管理员", "管理员"}, {"备注", "备注"}});
+    grid->setKeyField(QStringLiteral("id"));
+    grid->setSummaries({{QStringLiteral("金额"), GridSummary::Kind::Sum, GridFormat::Money}});
+    grid->setQuery(QStringLiteral("select * from 收入"));
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(dates);
+    layout->addWidget(grid, 1);
+    resize(960, 600);
+}
+
+void TShouRuCountFm::Button1Click()
+{
+    try {
+        grid->setQuery(ReaderAccount::incomeSql(),
+                       ReaderAccount::incomeParams(DateTimePicker1->date(), DateTimePicker2->date()));
+    } catch (const DbError& e) {
+        Prompt::error(this, e.message());
+    }
+}
+
+void TShouRuCountFm::Button2Click()
+{
+    const ModelDataSource rows(grid->model());
+    previewReport(this, reportTemplate(), &rows);
+}
+
+void TShouRuCountFm::Button3Click()
+{
+    ExportDataSetToExcel(this, grid->model());
+}
+
+} // namespace shelvar
