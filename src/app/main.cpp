@@ -1,4 +1,5 @@
 #include "app/LoginUt.h"
+#include "db/Clock.h"
 #include "db/Db.h"
 #include "db/Schema.h"
 #include "ui/main/MainUt.h"
@@ -66,7 +67,7 @@ int main(int argc, char* argv[])
     TLoginFm login(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("de.ini")), registry);
     std::unique_ptr<TMainFm> mainWindow;
     login.onLoggedIn = [&](Db& db, LoginState& state) {
-        mainWindow = std::make_unique<TMainFm>(db, state, registry);
+        mainWindow = std::make_unique<TMainFm>(db, state, registry, Clock::system());
         QObject::connect(mainWindow.get(), &TMainFm::closed, &app, &QApplication::quit);
         mainWindow->showMaximized();
     };

@@ -1,3 +1,4 @@
+#include "admin/AdminLogUt.h"
 #include "app/LoginState.h"
 #include "app/SetDataUt.h"
 #include "support/ScriptedPrompt.h"
@@ -35,10 +36,11 @@ struct MainFixture {
     TestDb t;
     LoginState state;
     WindowRegistry registry;
+    FixedClock clock{test::testNow()};
     std::unique_ptr<TMainFm> w;
     explicit MainFixture(LoginState s) : state(std::move(s))
     {
-        w = std::make_unique<TMainFm>(t.db(), state, registry);
+        w = std::make_unique<TMainFm>(t.db(), state, registry, clock);
     }
     bool enabled(const char* name) const
     {
@@ -60,7 +62,8 @@ TEST(MainWindow, PermissionGatingAsATable)
         {&LoginState::qxborrow, {"N28", "N38", "ToolButton1"}},
         {&LoginState::qxreturn, {"N29", "ToolButton2"}},
         {&LoginState::qxbk, {"ToolButton3"}},
-        {&LoginState::qxrd, {"ToolButton4"}},
+        {&LoginState::qxrd, {"N23", "ToolButton4"}},
+        {&LoginState::qxadddata, {"N26"}},
         {&LoginState::qxsysset, {"ToolButton5"}},
     };
     for (const Case& c : cases) {
@@ -90,6 +93,22 @@ TEST(MainWindow, PermissionGatingAsATable)
     EXPECT_FALSE(g.w->command(QStringLiteral("marc1"))->isVisible());
     EXPECT_EQ(g.w->command(QStringLiteral("N28"))->shortcut(), QKeySequence(Qt::Key_F5));
     EXPECT_EQ(g.w->command(QStringLiteral("N29"))->shortcut(), QKeySequence(Qt::Key_F6));
+}
+
+TEST(MainWindow, AdministratorCommandsAnswerWithoutTheRight)
+{
+    LoginState s = everyRight();
+    s.qxadmin = false;
+    MainFixture f(s);
+    ScriptedPrompt prompt;
+    EXPECT_TRUE(f.enabled("N53"));
+    f.w->command(QStringLiteral("N53"))->trigger();
+    EXPECT_EQ(prompt.messages, QStringList{QStringLiteral("没有权限!")});
+    EXPECT_EQ(f.registry.find<TAdminLogFm>(), nullptr);
+    MainFixture admin(everyRight());
+    admin.w->command(QStringLiteral("N53"))->trigger();
+    EXPECT_NE(admin.registry.find<TAdminLogFm>(), nullptr);
+    EXPECT_EQ(prompt.messages.size(), 1);
 }
 
 TEST(MainWindow, CaptionsAndStatusTextsComeFromTheLoginState)

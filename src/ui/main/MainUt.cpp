@@ -1,7 +1,13 @@
 #include "ui/main/MainUt.h"
 
+#include "admin/AdminLogUt.h"
 #include "app/LoginState.h"
 #include "app/SetDataUt.h"
+#include "readers/RdAddUt.h"
+#include "readers/RdChongZhiUt.h"
+#include "readers/RdSearchUt.h"
+#include "readers/ShouRuCountUt.h"
+#include "catalogue/CodeTableUt.h"
 #include "db/Db.h"
 #include "ui/main/AboutUt.h"
 #include "ui/main/DesktopTools.h"
@@ -53,8 +59,8 @@ const QString kNoAdminRight = QStringLiteral("没有管理员权限!");
 
 } // namespace
 
-TMainFm::TMainFm(Db& db, LoginState& state, WindowRegistry& registry, QWidget* parent)
-    : QMainWindow(parent), db_(db), state_(state), registry_(registry)
+TMainFm::TMainFm(Db& db, LoginState& state, WindowRegistry& registry, const Clock& clock, QWidget* parent)
+    : QMainWindow(parent), db_(db), state_(state), registry_(registry), clock_(clock)
 {
     setObjectName(QStringLiteral("TMainFm"));
     mdiArea = new PictureMdiArea(this);
@@ -126,15 +132,34 @@ void TMainFm::buildMenus()
     addCommand(basic, "N29", QStringLiteral("归    还"), {})->setShortcut(Qt::Key_F6);
     addCommand(basic, "N38", QStringLiteral("续    借"), {});
     addCommand(basic, "N25", QStringLiteral("添加图书"), {});
-    addCommand(basic, "N26", QStringLiteral("添加读者"), {});
+    addCommand(basic, "N26", QStringLiteral("添加读者"), [this] {
+        registry_.open<TRdAddFm>(Mode::Modal, [this] { return new TRdAddFm(db_, state_, clock_, this); });
+    });
     addCommand(basic, "N31", QStringLiteral("添加期刊"), {});
     addCommand(basic, "N10", QStringLiteral("修改密码"), {});
-    addCommand(basic, "N55", QStringLiteral("收费"), {});
+    addCommand(basic, "N55", QStringLiteral("收费"), [this] {
+        // The charge window lives for the whole run and keeps its last entries.
+        if (!chargeWindow_)
+            chargeWindow_ = new TShouFeiFm(db_, state_, clock_, this);
+        chargeWindow_->setWindowModality(Qt::ApplicationModal);
+        if (WindowRegistry::blocking())
+            chargeWindow_->exec();
+        else
+            chargeWindow_->show();
+    });
     basic->addSeparator();
     addCommand(basic, "N11", QStringLiteral("图书管理"), {});
-    addCommand(basic, "N23", QStringLiteral("读者管理"), {});
+    addCommand(basic, "N23", QStringLiteral("读者管理"), [this] {
+        registry_.open<TRdSearchFm>(Mode::Modal, [this] {
+            auto* w = new TRdSearchFm(db_, state_, clock_, registry_, this);
+            w->setWindowState(Qt::WindowMaximized);
+            return w;
+        });
+    });
     addCommand(basic, "N30", QStringLiteral("期刊管理"), {});
-    addCommand(basic, "N53", QStringLiteral("管理员日志"), adminOnly(kNoRight, {}));
+    addCommand(basic, "N53", QStringLiteral("管理员日志"), adminOnly(kNoRight, [this] {
+        registry_.open<TAdminLogFm>(Mode::Modal, [this] { return new TAdminLogFm(db_, this); });
+    }));
     addCommand(basic, "N7", QStringLiteral("退    出"), [this] {
         if (confirmExit()) {
             exitConfirmed_ = true;
@@ -156,18 +181,26 @@ void TMainFm::buildMenus()
     addCommand(system, "N56", QStringLiteral("批处理数据"), adminOnly(kNoRight, {}));
 
     QMenu* codes = newMenu("N5", QStringLiteral("基础信息设置"));
-    addCommand(codes, "N16", QStringLiteral("读者类别设置"), {});
-    addCommand(codes, "N51", QStringLiteral("物品级别设置"), {});
-    addCommand(codes, "N8", QStringLiteral("图书分类设置"), {});
-    addCommand(codes, "N9", QStringLiteral("二级分类设置"), {});
-    addCommand(codes, "N12", QStringLiteral("出版社名设置"), {});
-    addCommand(codes, "N13", QStringLiteral("单位/部门名"), {});
-    addCommand(codes, "N14", QStringLiteral("存放位置"), {});
-    addCommand(codes, "N15", QStringLiteral("证件名设置"), {});
-    addCommand(codes, "N4", QStringLiteral("币种名设置"), {});
-    addCommand(codes, "N21", QStringLiteral("a1"), {});
-    addCommand(codes, "a21", QStringLiteral("a2"), {});
-    addCommand(codes, "a31", QStringLiteral("a3"), {});
+    auto codeTable = [this](const char* window) -> Handler {
+        const QString key = QString::fromLatin1(window);
+        return [this, key] {
+            registry_.open(key, WindowRegistry::Mode::Modal, [this, key] {
+                return new TCodeTableFm(db_, state_, CodeTableConfig::byWindow(key), this);
+            });
+        };
+    };
+    addCommand(codes, "N16", QStringLiteral("读者类别设置"), codeTable("TRdKindFm"));
+    addCommand(codes, "N51", QStringLiteral("物品级别设置"), codeTable("TRentLevelFm"));
+    addCommand(codes, "N8", QStringLiteral("图书分类设置"), codeTable("TBkKindFm"));
+    addCommand(codes, "N9", QStringLiteral("二级分类设置"), codeTable("TBk2KindFm"));
+    addCommand(codes, "N12", QStringLiteral("出版社名设置"), codeTable("TPubFm"));
+    addCommand(codes, "N13", QStringLiteral("单位/部门名"), codeTable("TDepartMentFm"));
+    addCommand(codes, "N14", QStringLiteral("存放位置"), codeTable("TPlaceFm"));
+    addCommand(codes, "N15", QStringLiteral("证件名设置"), codeTable("TPaperFm"));
+    addCommand(codes, "N4", QStringLiteral("币种名设置"), codeTable("TMoneyKindFm"));
+    addCommand(codes, "N21", QStringLiteral("a1"), codeTable("Ta1Fm"));
+    addCommand(codes, "a21", QStringLiteral("a2"), codeTable("Ta2Fm"));
+    addCommand(codes, "a31", QStringLiteral("a3"), codeTable("Ta3Fm"));
 
     QMenu* queries = newMenu("N17", QStringLiteral("查询和统计"));
     addCommand(queries, "N6", QStringLiteral("借出记录"), {});
@@ -177,7 +210,9 @@ void TMainFm::buildMenus()
     addCommand(queries, "N40", QStringLiteral("图书借阅统计"), {});
     addCommand(queries, "N41", QStringLiteral("期刊借阅统计"), {});
     addCommand(queries, "N42", QStringLiteral("读者借阅统计"), {});
-    addCommand(queries, "N50", QStringLiteral("资金统计"), {});
+    addCommand(queries, "N50", QStringLiteral("资金统计"), [this] {
+        registry_.open<TShouRuCountFm>(Mode::Modal, [this] { return new TShouRuCountFm(db_, clock_, this); });
+    });
     addCommand(queries, "N54", QStringLiteral("数据盘点"), {});
     addCommand(queries, "N37", QStringLiteral("预定信息"), {});
     addCommand(queries, "BS1", QStringLiteral("网页推荐信息"), {});

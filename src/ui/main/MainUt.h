@@ -11,7 +11,9 @@ class QToolBar;
 
 namespace shelvar {
 
+class Clock;
 class Db;
+class TShouFeiFm;
 class WindowRegistry;
 struct LoginState;
 
@@ -21,7 +23,7 @@ struct LoginState;
 class TMainFm : public QMainWindow {
     Q_OBJECT
 public:
-    TMainFm(Db& db, LoginState& state, WindowRegistry& registry, QWidget* parent = nullptr);
+    TMainFm(Db& db, LoginState& state, WindowRegistry& registry, const Clock& clock, QWidget* parent = nullptr);
     ~TMainFm() override;
 
     // A menu or tool-bar command by its object name ("N28", "ToolButton1").
@@ -64,6 +66,8 @@ private:
     Db& db_;
     LoginState& state_;
     WindowRegistry& registry_;
+    const Clock& clock_;
+    QPointer<TShouFeiFm> chargeWindow_;
     bool exitConfirmed_ = false;
     bool firstShow_ = true;
     QPointer<QWidget> overdueList_;
