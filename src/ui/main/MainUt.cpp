@@ -7,6 +7,7 @@
 #include "readers/RdChongZhiUt.h"
 #include "readers/RdSearchUt.h"
 #include "readers/ShouRuCountUt.h"
+#include "report/ReportOutput.h"
 #include "catalogue/CodeTableUt.h"
 #include "db/Db.h"
 #include "ui/main/AboutUt.h"
@@ -222,7 +223,7 @@ void TMainFm::buildMenus()
                [this] { DesktopTools::startFirstOf(this, DesktopTools::textEditors(), QStringLiteral("记事本")); });
     addCommand(tools, "N36", QStringLiteral("计算器"),
                [this] { DesktopTools::startFirstOf(this, DesktopTools::calculators(), QStringLiteral("计算器")); });
-    addCommand(tools, "N44", QStringLiteral("打印机"), {});
+    addCommand(tools, "N44", QStringLiteral("打印机"), [this] { PrinterChoice::forRun().choose(this); });
     addCommand(tools, "POS1", QStringLiteral("Pos小票打印机"), {});
 
     QMenu* import = newMenu("N43", QStringLiteral("数据导入"));
