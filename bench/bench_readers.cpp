@@ -1,0 +1,86 @@
+// Reader search on 100,000 readers: the statement the reader list builds, run
+// through the list grid as the window shows it, beside the same statement run
+// bare (a prepared select stepping to its first row) in the same run.
+#include "BenchData.h"
+
+#include "db/Db.h"
+#include "readers/Readers.h"
+#include "widgets/DataGrid.h"
+#include "widgets/DataGridFilterPopup.h"
+#include "widgets/WindowRegistry.h"
+
+#include <QApplication>
+#include <QSqlQuery>
+#include <benchmark/benchmark.h>
+
+using namespace shelvar;
+
+namespace {
+
+struct SearchCase {
+    const char* field;
+    const char* value;
+    bool exact;
+};
+const SearchCase kCases[] = {
+    {"读者编号", "R0054321", true},  // exact number
+    {"读者卡号", "C000054321", true}, // card number, looked up through CardId
+    {"读者姓名", "王五5432", false},   // contains, a scan of every name
+};
+
+Db& database()
+{
+    static std::unique_ptr<Db> db = Db::open(ConnectionSpec::sqlite(bench::cachedDatabase({1000, 100000, 1000})));
+    return *db;
+}
+
+void BM_ReaderSearch_Grid(benchmark::State& state)
+{
+    const SearchCase& c = kCases[state.range(0)];
+    Db& db = database();
+    DataGrid grid(db);
+    const ReaderQuery q = ReaderSearch(db).build(QString::fromUtf8(c.field), QString::fromUtf8(c.value), c.exact, std::nullopt);
+    for (auto _ : state) {
+        grid.setQuery(q.sql, q.params);
+        if (grid.rowCount() < 1)
+            state.SkipWithError("the reader was not found");
+        benchmark::DoNotOptimize(grid.value(0, QStringLiteral("读者姓名")));
+    }
+    state.SetLabel(c.field);
+}
+BENCHMARK(BM_ReaderSearch_Grid)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+
+void BM_Baseline_BareQuery(benchmark::State& state)
+{
+    const SearchCase& c = kCases[state.range(0)];
+    Db& db = database();
+    const ReaderQuery q = ReaderSearch(db).build(QString::fromUtf8(c.field), QString::fromUtf8(c.value), c.exact, std::nullopt);
+    QSqlQuery query(db.connection());
+    query.setForwardOnly(true);
+    query.prepare(q.sql);
+    for (auto _ : state) {
+        for (const QVariant& p : q.params)
+            query.addBindValue(p);
+        query.exec();
+        if (!query.next())
+            state.SkipWithError("the reader was not found");
+        benchmark::DoNotOptimize(query.value(1));
+        query.finish();
+    }
+    state.SetLabel(c.field);
+}
+BENCHMARK(BM_Baseline_BareQuery)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    WindowRegistry::setBlocking(false);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
