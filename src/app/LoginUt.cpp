@@ -119,6 +119,11 @@ void TLoginFm::FormShow()
 {
     prepared_ = true;
     if (!openConfiguredDatabase()) {
+        // Without its settings file the program cannot know where the database is: say which file.
+        if (!ini_.exists())
+            Prompt::warn(this, QStringLiteral("找不到配置文件\n%1\n请把安装时的 de.ini 放回程序目录。").arg(ini_.path()));
+        else if (!ini_.errorText().isEmpty())
+            Prompt::warn(this, QStringLiteral("配置文件读不出来:\n%1\n%2").arg(ini_.path(), ini_.errorText()));
         Prompt::info(this, QStringLiteral("数据库连接失败,请选择数据库."));
         registry_.open<TSetDataFm>(WindowRegistry::Mode::Modal,
                                    [this] { return new TSetDataFm(state_, this); });

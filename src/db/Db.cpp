@@ -213,6 +213,14 @@ QStringList Db::columns(const QString& table) const
     return out;
 }
 
+std::optional<QString> Db::knownColumn(const QString& table, const QString& typed) const
+{
+    for (const QString& c : columns(table))
+        if (c.compare(typed.trimmed(), Qt::CaseInsensitive) == 0)
+            return c;
+    return std::nullopt;
+}
+
 bool Db::hasColumn(const QString& table, const QString& column) const
 {
     return columns(table).contains(column, Qt::CaseInsensitive);

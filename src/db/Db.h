@@ -78,6 +78,10 @@ public:
     bool hasTable(const QString& table) const;
     bool hasColumn(const QString& table, const QString& column) const;
     QStringList columns(const QString& table) const;
+    // A column name an operator typed, checked against the table: the
+    // column's own spelling, or nothing when the table has no such column.
+    // Only names that pass may become part of a statement.
+    std::optional<QString> knownColumn(const QString& table, const QString& typed) const;
 
     // Runs body inside one writing transaction; commits when it returns,
     // rolls back when it throws. A serialization failure or deadlock on the

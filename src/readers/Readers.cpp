@@ -125,11 +125,8 @@ ReaderQuery ReaderSearch::build(const QString& field, const QString& value, bool
         q.clearValueBox = true;
     }
     // A typed field must be one of the reader columns: it becomes part of the statement.
-    const QStringList columns = db_.columns(QStringLiteral("读者库"));
-    const auto known = std::find_if(columns.begin(), columns.end(), [&](const QString& c) {
-        return c.compare(column, Qt::CaseInsensitive) == 0;
-    });
-    if (known == columns.end() || column == QLatin1String("pic")) {
+    const auto known = db_.knownColumn(QStringLiteral("读者库"), column);
+    if (!known || known->compare(QLatin1String("pic"), Qt::CaseInsensitive) == 0) {
         q.refusal = QStringLiteral("没有“%1”这个读者字段，请从列表中选择查询字段。").arg(column);
         q.clearValueBox = false;
         return q;

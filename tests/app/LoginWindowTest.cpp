@@ -96,6 +96,21 @@ TEST(LoginWindow, MissingDatabaseFileIsNamedAndCanBeCreated)
     }
 }
 
+TEST(LoginWindow, MissingSettingsFileIsNamed)
+{
+    QTemporaryDir dir;
+    WindowRegistry registry;
+    ScriptedPrompt prompt;
+    const QString path = dir.filePath(QStringLiteral("de.ini"));
+    TLoginFm login(path, registry);
+    login.FormShow();
+    ASSERT_EQ(prompt.messages.size(), 2);
+    EXPECT_TRUE(prompt.messages[0].contains(path));
+    EXPECT_EQ(prompt.messages[1], QStringLiteral("数据库连接失败,请选择数据库."));
+    EXPECT_FALSE(QFile::exists(path)); // nothing written
+    delete registry.find<TSetDataFm>();
+}
+
 TEST(LoginWindow, UnusableConnectionOpensTheSettingsWindow)
 {
     QTemporaryDir dir;

@@ -4,11 +4,15 @@
 #include "readers/ChangeRdStateUt.h"
 #include "readers/RdAddUt.h"
 #include "readers/RdChongZhiUt.h"
+#include "readers/RdEditUt.h"
 #include "readers/RdSearchUt.h"
 #include "readers/ReaderFields.h"
 #include "readers/ShouRuCountUt.h"
 #include "report/PreparedReport.h"
+#include "report/ReportData.h"
 #include "report/ReportOutput.h"
+#include "report/ReportRenderer.h"
+#include "report/ReportTemplate.h"
 #include "support/ScriptedPrompt.h"
 #include "support/TestDb.h"
 #include "widgets/DataGrid.h"
@@ -245,4 +249,56 @@ TEST(ReaderWindows, IncomeStatisticsAndCharges)
     charge.Edit1->setText(QString());
     charge.Button1->click();
     EXPECT_EQ(d.db().scalar(QStringLiteral("select count(*) from 收入 where 项目 = ? and 金额 = 0"), {QStringLiteral("租金")}).toInt(), 1);
+}
+
+TEST(ReaderWindows, EditorStoresChangesWithFreshInitials)
+{
+    Desk d;
+    d.addReader(QStringLiteral("R1"), QStringLiteral("张三"), QString());
+    d.addReader(QStringLiteral("R2"), QStringLiteral("李四"), QString());
+    ScriptedPrompt prompt;
+    {
+        TRdEditFm w(d.db(), d.state, d.registry, QStringLiteral("R1"));
+        EXPECT_EQ(w.windowTitle(), QStringLiteral("读者编辑"));
+        EXPECT_EQ(w.fields->Edit2->text(), QStringLiteral("张三"));
+        w.show();
+        w.fields->Edit1->setText(QStringLiteral("R2")); // taken by another reader
+        w.Button1->click();
+        ASSERT_EQ(prompt.messages.size(), 1);
+        EXPECT_TRUE(w.isVisible()); // stays open for correction
+        w.fields->Edit1->setText(QStringLiteral("R1"));
+        w.fields->Edit2->setText(QStringLiteral("王五"));
+        w.fields->Edit4->setText(QStringLiteral("010-'1'"));
+        w.Button1->click();
+        EXPECT_EQ(prompt.messages.size(), 1);
+        EXPECT_FALSE(w.isVisible());
+    }
+    const auto row = d.db().first(QStringLiteral("select 读者姓名, py, 联系电话 from 读者库 where 读者编号 = ?"), {QStringLiteral("R1")});
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->value(0).toString(), QStringLiteral("王五"));
+    EXPECT_EQ(row->value(1).toString(), QStringLiteral("WW"));
+    EXPECT_EQ(row->value(2).toString(), QStringLiteral("010-'1'"));
+}
+
+TEST(ReaderWindows, ListReportPrintsTheListedReaders)
+{
+    Desk d;
+    d.addReader(QStringLiteral("R1"), QStringLiteral("张三"), QString());
+    d.addReader(QStringLiteral("R2"), QStringLiteral("李四"), QString());
+    TRdSearchFm w(d.db(), d.state, d.clock, d.registry);
+    w.ComboBox1->setCurrentText(QStringLiteral("读者姓名"));
+    w.Edit1->setText(QStringLiteral("李"));
+    w.searchClick();
+    const ModelDataSource rows(w.grid->model());
+    ReportRenderer renderer(ReportTemplate::load(QStringLiteral(":/readers/readerlist.json")));
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("list.pdf"));
+    ASSERT_TRUE(exportReportPdf(renderer.render(&rows), pdf));
+    QProcess text;
+    text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    ASSERT_TRUE(text.waitForFinished(30000));
+    const QString out = QString::fromUtf8(text.readAllStandardOutput());
+    for (const char* piece : {"编号", "姓名", "单位部门", "借阅次数", "未还数量", "R2", "李四"})
+        EXPECT_TRUE(out.contains(QString::fromUtf8(piece))) << piece << "\n" << qPrintable(out);
+    EXPECT_FALSE(out.contains(QStringLiteral("张三")));
 }
