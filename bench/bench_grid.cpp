@@ -160,14 +160,3 @@ BENCHMARK(BM_BareSortedSelect50)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GridFirstRowsShown)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GridHeaderSortUnindexed)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GridHeaderSortIndexed)->Unit(benchmark::kMillisecond);
-
-int main(int argc, char** argv)
-{
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

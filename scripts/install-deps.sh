@@ -8,7 +8,7 @@ packages=(
   build-essential cmake pkg-config
   qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6sql6-psql
   qt6-charts-dev libqt6opengl6-dev libxkbcommon-dev libqt6svg6 qt6-qpa-plugins
-  libgl-dev libsodium-dev libzint-dev libxlsxwriter-dev libfreexl-dev libquazip1-qt6-dev libminizip-dev
+  libgl-dev libsodium-dev libzint-dev libxlsxwriter-dev libfreexl-dev libminizip-dev
   libsqlite3-dev libpq-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   postgresql zbar-tools poppler-utils xvfb xauth

@@ -7,6 +7,7 @@
 #include "widgets/DataGrid.h"
 #include "widgets/DataGridFilterPopup.h"
 #include "widgets/Prompt.h"
+#include "widgets/FormHelpers.h"
 
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -26,9 +27,7 @@ TAdminLogFm::TAdminLogFm(Db& db, QWidget* parent) : QDialog(parent), db_(db)
     ToolBar1 = new QToolBar(this);
     ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
     auto add = [this](const char* name, const char* caption) {
-        QAction* a = ToolBar1->addAction(QString::fromUtf8(caption));
-        a->setObjectName(QString::fromLatin1(name));
-        return a;
+        return namedAction(ToolBar1, name, QString::fromUtf8(caption));
     };
     ToolButton1 = add("ToolButton1", "删除当前");
     ToolButton6 = add("ToolButton6", "全部删除");

@@ -5,6 +5,7 @@
 #include "db/Schema.h"
 #include "widgets/Prompt.h"
 #include "widgets/WindowRegistry.h"
+#include "widgets/FormHelpers.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -44,9 +45,7 @@ TLoginFm::TLoginFm(const QString& settingsPath, WindowRegistry& registry, QWidge
     Button1 = new QPushButton(QStringLiteral("确定"), this);
     Button1->setObjectName(QStringLiteral("Button1"));
     Button1->setDefault(true);
-    Button2 = new QPushButton(QStringLiteral("取消"), this);
-    Button2->setObjectName(QStringLiteral("Button2"));
-    Button2->setAutoDefault(false);
+    Button2 = namedButton("Button2", QStringLiteral("取消"), this);
 
     auto* form = new QFormLayout;
     auto* nameLabel = new QLabel(QStringLiteral("用户名(&U):"), this);
@@ -57,16 +56,12 @@ TLoginFm::TLoginFm(const QString& settingsPath, WindowRegistry& registry, QWidge
     form->addRow(pwdLabel, Edit1);
     ComboBox1->setAccessibleName(nameLabel->text());
     Edit1->setAccessibleName(pwdLabel->text());
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(Button1);
-    buttons->addWidget(Button2);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(Label1);
     layout->addSpacing(12);
     layout->addLayout(form);
     layout->addSpacing(8);
-    layout->addLayout(buttons);
+    layout->addLayout(buttonRow({Button1, Button2}));
     setFixedSize(360, 220);
 
     connect(Button1, &QPushButton::clicked, this, &TLoginFm::Button1Click);

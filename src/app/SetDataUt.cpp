@@ -4,6 +4,7 @@
 #include "app/LoginState.h"
 #include "db/Db.h"
 #include "widgets/Prompt.h"
+#include "widgets/FormHelpers.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -53,8 +54,7 @@ TSetDataFm::TSetDataFm(const LoginState& state, QWidget* parent)
     Edit3 = namedEdit("Edit3", GroupBox1);
     Edit4 = namedEdit("Edit4", GroupBox1);
     Edit4->setEchoMode(QLineEdit::Password);
-    Button2 = new QPushButton(QStringLiteral("测试"), GroupBox1);
-    Button2->setObjectName(QStringLiteral("Button2"));
+    Button2 = namedButton("Button2", QStringLiteral("测试"), GroupBox1);
     auto* form = new QFormLayout(GroupBox1);
     const std::pair<const char*, QWidget*> rows[] = {
         {"服务器名/ip地址:", ComboBox1}, {"数据库名:", Edit2}, {"用户名:", Edit3}, {"密码:", Edit4}};
@@ -70,22 +70,16 @@ TSetDataFm::TSetDataFm(const LoginState& state, QWidget* parent)
     Memo1->setObjectName(QStringLiteral("Memo1"));
     Memo1->setVisible(false);
 
-    Button1 = new QPushButton(QStringLiteral("保存"), this);
-    Button1->setObjectName(QStringLiteral("Button1"));
+    Button1 = namedButton("Button1", QStringLiteral("保存"), this);
     Button1->setEnabled(false);
-    Button3 = new QPushButton(QStringLiteral("退出"), this);
-    Button3->setObjectName(QStringLiteral("Button3"));
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(Button1);
-    buttons->addWidget(Button3);
+    Button3 = namedButton("Button3", QStringLiteral("退出"), this);
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(RadioButton1);
     layout->addWidget(RadioButton2);
     layout->addWidget(GroupBox1);
     layout->addStretch();
-    layout->addLayout(buttons);
+    layout->addLayout(buttonRow({Button1, Button3}));
     layout->setSizeConstraint(QLayout::SetNoConstraint);
     setMinimumWidth(460);
     resize(460, 434);

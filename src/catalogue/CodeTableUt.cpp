@@ -7,6 +7,7 @@
 #include "widgets/DataGridFilterPopup.h"
 #include "widgets/InputFilters.h"
 #include "widgets/Prompt.h"
+#include "widgets/FormHelpers.h"
 
 #include <QFormLayout>
 #include <QGroupBox>
@@ -30,9 +31,7 @@ TCodeTableFm::TCodeTableFm(Db& db, const LoginState& state, const CodeTableConfi
     ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
     ToolBar1->setToolButtonStyle(Qt::ToolButtonTextOnly);
     auto addButton = [this](const char* name, const char* caption) {
-        QAction* a = ToolBar1->addAction(QString::fromUtf8(caption));
-        a->setObjectName(QString::fromLatin1(name));
-        return a;
+        return namedAction(ToolBar1, name, QString::fromUtf8(caption));
     };
     ToolButton1 = addButton("ToolButton1", "添加");
     ToolButton2 = addButton("ToolButton2", "修改");

@@ -3,6 +3,7 @@
 #include "db/Db.h"
 #include "readers/Readers.h"
 #include "widgets/Prompt.h"
+#include "widgets/FormHelpers.h"
 
 #include <QComboBox>
 #include <QFormLayout>
@@ -42,20 +43,14 @@ TChangeRdStateFm::TChangeRdStateFm(Db& db, const LoginState& state, const Clock&
     form->addRow(QStringLiteral("性别:"), Edit3);
     form->addRow(QStringLiteral("状态:"), ComboBox1);
     form->addRow(QStringLiteral("备注:"), Memo1);
-    Button1 = new QPushButton(QStringLiteral("保存"), this);
-    Button1->setObjectName(QStringLiteral("Button1"));
-    Button2 = new QPushButton(QStringLiteral("取消"), this);
-    Button2->setObjectName(QStringLiteral("Button2"));
+    Button1 = namedButton("Button1", QStringLiteral("保存"), this);
+    Button2 = namedButton("Button2", QStringLiteral("取消"), this);
     Button1->setEnabled(bool(row));
     connect(Button1, &QPushButton::clicked, this, &TChangeRdStateFm::Button1Click);
     connect(Button2, &QPushButton::clicked, this, &QDialog::close);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(Button1);
-    buttons->addWidget(Button2);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
-    layout->addLayout(buttons);
+    layout->addLayout(buttonRow({Button1, Button2}));
 }
 
 void TChangeRdStateFm::Button1Click()

@@ -4,6 +4,7 @@
 #include "readers/ReaderFields.h"
 #include "readers/Readers.h"
 #include "widgets/Prompt.h"
+#include "widgets/FormHelpers.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -36,24 +37,15 @@ TRdAddFm::TRdAddFm(Db& db, const LoginState& state, const Clock& clock, QWidget*
     CheckBox1 = new QCheckBox(QStringLiteral("保存后清空数据"), this);
     CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
     CheckBox1->setChecked(true);
-    Button4 = new QPushButton(QStringLiteral("照片"), this);
-    Button4->setObjectName(QStringLiteral("Button4"));
-    Button1 = new QPushButton(QStringLiteral("保存"), this);
-    Button1->setObjectName(QStringLiteral("Button1"));
-    Button2 = new QPushButton(QStringLiteral("返回"), this);
-    Button2->setObjectName(QStringLiteral("Button2"));
-    for (QPushButton* b : {Button4, Button1, Button2})
-        b->setAutoDefault(false);
+    Button4 = namedButton("Button4", QStringLiteral("照片"), this);
+    Button1 = namedButton("Button1", QStringLiteral("保存"), this);
+    Button2 = namedButton("Button2", QStringLiteral("返回"), this);
     connect(Button1, &QPushButton::clicked, this, &TRdAddFm::Button1Click);
     connect(Button2, &QPushButton::clicked, this, &QDialog::close);
     connect(Button4, &QPushButton::clicked, this, &TRdAddFm::Button4Click);
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addWidget(CheckBox1);
-    buttons->addStretch();
-    buttons->addWidget(Button4);
-    buttons->addWidget(Button1);
-    buttons->addWidget(Button2);
+    QHBoxLayout* buttons = buttonRow({Button4, Button1, Button2});
+    buttons->insertWidget(0, CheckBox1);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(fields);
     layout->addLayout(buttons);

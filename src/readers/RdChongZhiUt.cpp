@@ -5,6 +5,7 @@
 #include "readers/Readers.h"
 #include "widgets/InputFilters.h"
 #include "widgets/Prompt.h"
+#include "widgets/FormHelpers.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -20,18 +21,6 @@
 
 namespace shelvar {
 
-namespace {
-
-QPushButton* button(const char* name, const char* caption, QWidget* parent)
-{
-    auto* b = new QPushButton(QString::fromUtf8(caption), parent);
-    b->setObjectName(QString::fromLatin1(name));
-    b->setAutoDefault(false);
-    return b;
-}
-
-} // namespace
-
 TRdChongZhiFm::TRdChongZhiFm(Db& db, const LoginState& state, const Clock& clock, const QString& number,
                              QWidget* parent)
     : QDialog(parent), db_(db), state_(state), clock_(clock)
@@ -41,7 +30,7 @@ TRdChongZhiFm::TRdChongZhiFm(Db& db, const LoginState& state, const Clock& clock
     auto* lookup = new QGroupBox(QStringLiteral("请输入读者编号后按回车"), this);
     Edit2 = new QLineEdit(lookup);
     Edit2->setObjectName(QStringLiteral("Edit2"));
-    okButton = button("okButton", "ok", lookup);
+    okButton = namedButton("okButton", QStringLiteral("ok"), lookup);
     auto* lookupLayout = new QHBoxLayout(lookup);
     lookupLayout->addWidget(Edit2);
     lookupLayout->addWidget(okButton);
@@ -68,16 +57,12 @@ TRdChongZhiFm::TRdChongZhiFm(Db& db, const LoginState& state, const Clock& clock
     form->addRow(QStringLiteral("金额:"), Edit1);
     form->addRow(QString(), CheckBox1);
     form->addRow(QStringLiteral("备注:"), Memo1);
-    Button1 = button("Button1", "确定", this);
-    Button2 = button("Button2", "返回", this);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(Button1);
-    buttons->addWidget(Button2);
+    Button1 = namedButton("Button1", QStringLiteral("确定"), this);
+    Button2 = namedButton("Button2", QStringLiteral("返回"), this);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(lookup);
     layout->addLayout(form);
-    layout->addLayout(buttons);
+    layout->addLayout(buttonRow({Button1, Button2}));
 
     connect(okButton, &QPushButton::clicked, this, &TRdChongZhiFm::okClick);
     connect(Edit2, &QLineEdit::returnPressed, this, &TRdChongZhiFm::okClick);
@@ -158,17 +143,13 @@ TShouFeiFm::TShouFeiFm(Db& db, const LoginState& state, const Clock& clock, QWid
     form->addRow(QStringLiteral("项目:"), ComboBox1);
     form->addRow(QStringLiteral("金额:"), Edit1);
     form->addRow(QStringLiteral("备注:"), Memo1);
-    Button1 = button("Button1", "确定", this);
-    Button2 = button("Button2", "取消", this);
+    Button1 = namedButton("Button1", QStringLiteral("确定"), this);
+    Button2 = namedButton("Button2", QStringLiteral("取消"), this);
     connect(Button1, &QPushButton::clicked, this, &TShouFeiFm::Button1Click);
     connect(Button2, &QPushButton::clicked, this, &QDialog::hide);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(Button1);
-    buttons->addWidget(Button2);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
-    layout->addLayout(buttons);
+    layout->addLayout(buttonRow({Button1, Button2}));
 }
 
 void TShouFeiFm::Button1Click()

@@ -7,6 +7,7 @@
 #include "readers/Readers.h"
 #include "widgets/Prompt.h"
 #include "widgets/WindowRegistry.h"
+#include "widgets/FormHelpers.h"
 
 #include <QDateTimeEdit>
 #include <QHBoxLayout>
@@ -53,25 +54,17 @@ TRdEditFm::TRdEditFm(Db& db, const LoginState& loginState, WindowRegistry& regis
         registered->setDateTime(Db::toDateTime(row->value(QStringLiteral("登记日期"))));
     }
 
-    Button1 = new QPushButton(QStringLiteral("保存"), this);
-    Button2 = new QPushButton(QStringLiteral("取消"), this);
-    Button3 = new QPushButton(QStringLiteral("放大"), this);
-    Button4 = new QPushButton(QStringLiteral("更改照片"), this);
-    int n = 1;
-    for (QPushButton* b : {Button1, Button2, Button3, Button4}) {
-        b->setObjectName(QStringLiteral("Button%1").arg(n++));
-        b->setAutoDefault(false);
-    }
+    Button1 = namedButton("Button1", QStringLiteral("保存"), this);
+    Button2 = namedButton("Button2", QStringLiteral("取消"), this);
+    Button3 = namedButton("Button3", QStringLiteral("放大"), this);
+    Button4 = namedButton("Button4", QStringLiteral("更改照片"), this);
     connect(Button1, &QPushButton::clicked, this, &TRdEditFm::Button1Click);
     connect(Button2, &QPushButton::clicked, this, &QDialog::close);
     connect(Button3, &QPushButton::clicked, this, &TRdEditFm::Button3Click);
     connect(Button4, &QPushButton::clicked, this, &TRdEditFm::Button4Click);
-    auto* buttons = new QHBoxLayout;
-    buttons->addWidget(Button4);
-    buttons->addWidget(Button3);
-    buttons->addStretch();
-    buttons->addWidget(Button1);
-    buttons->addWidget(Button2);
+    QHBoxLayout* buttons = buttonRow({Button1, Button2});
+    buttons->insertWidget(0, Button3);
+    buttons->insertWidget(0, Button4);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(fields);
     layout->addLayout(buttons);

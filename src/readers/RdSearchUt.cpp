@@ -16,6 +16,7 @@
 #include "widgets/DataGridFilterPopup.h"
 #include "widgets/Prompt.h"
 #include "widgets/WindowRegistry.h"
+#include "widgets/FormHelpers.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -48,8 +49,7 @@ TRdSearchFm::TRdSearchFm(Db& db, const LoginState& state, const Clock& clock, Wi
     ToolBar1 = new QToolBar(this);
     ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
     auto add = [this](const char* name, const char* caption, void (TRdSearchFm::*handler)()) {
-        QAction* a = ToolBar1->addAction(QString::fromUtf8(caption));
-        a->setObjectName(QString::fromLatin1(name));
+        QAction* a = namedAction(ToolBar1, name, QString::fromUtf8(caption));
         connect(a, &QAction::triggered, this, handler);
         return a;
     };
@@ -65,8 +65,7 @@ TRdSearchFm::TRdSearchFm(Db& db, const LoginState& state, const Clock& clock, Wi
     excelButton = add("ToolButton10", "转EXCEL", &TRdSearchFm::excelClick);
     topUpButton = add("ToolButton11", "充值", &TRdSearchFm::topUpClick);
     photoButton = add("ToolButton12", "照片", &TRdSearchFm::photoClick);
-    exitButton = ToolBar1->addAction(QStringLiteral("退出"));
-    exitButton->setObjectName(QStringLiteral("ToolButton13"));
+    exitButton = namedAction(ToolBar1, "ToolButton13", QStringLiteral("退出"));
     connect(exitButton, &QAction::triggered, this, &QDialog::close);
 
     GroupBox1 = new QGroupBox(QStringLiteral("查询条件"), this);
@@ -100,9 +99,7 @@ TRdSearchFm::TRdSearchFm(Db& db, const LoginState& state, const Clock& clock, Wi
     }
     connect(CheckBox1, &QCheckBox::toggled, DateTimePicker1, &QWidget::setEnabled);
     connect(CheckBox1, &QCheckBox::toggled, DateTimePicker2, &QWidget::setEnabled);
-    Button1 = new QPushButton(QStringLiteral("查询"), GroupBox1);
-    Button1->setObjectName(QStringLiteral("Button1"));
-    Button1->setAutoDefault(false);
+    Button1 = namedButton("Button1", QStringLiteral("查询"), GroupBox1);
     connect(Button1, &QPushButton::clicked, this, &TRdSearchFm::searchClick);
     connect(Edit1, &QLineEdit::returnPressed, this, &TRdSearchFm::searchClick);
     auto* conditions = new QHBoxLayout(GroupBox1);

@@ -9,6 +9,7 @@
 #include "widgets/DataGrid.h"
 #include "widgets/DataGridFilterPopup.h"
 #include "widgets/Prompt.h"
+#include "widgets/FormHelpers.h"
 
 #include <QDateEdit>
 #include <QGroupBox>
@@ -40,17 +41,10 @@ TShouRuCountFm::TShouRuCountFm(Db& db, const Clock& clock, QWidget* parent) : QD
     }
     DateTimePicker1->setAccessibleName(QStringLiteral("从"));
     DateTimePicker2->setAccessibleName(QStringLiteral("到"));
-    int n = 1;
-    auto button = [&](const char* caption) {
-        auto* b = new QPushButton(QString::fromUtf8(caption), dates);
-        b->setObjectName(QStringLiteral("Button%1").arg(n++));
-        b->setAutoDefault(false);
-        return b;
-    };
-    Button1 = button("统计");
-    Button2 = button("打印");
-    Button3 = button("Excel");
-    Button4 = button("返回");
+    Button1 = namedButton("Button1", QStringLiteral("统计"), dates);
+    Button2 = namedButton("Button2", QStringLiteral("打印"), dates);
+    Button3 = namedButton("Button3", QStringLiteral("Excel"), dates);
+    Button4 = namedButton("Button4", QStringLiteral("返回"), dates);
     connect(Button1, &QPushButton::clicked, this, &TShouRuCountFm::Button1Click);
     connect(Button2, &QPushButton::clicked, this, &TShouRuCountFm::Button2Click);
     connect(Button3, &QPushButton::clicked, this, &TShouRuCountFm::Button3Click);

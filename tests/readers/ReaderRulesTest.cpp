@@ -2,6 +2,7 @@
 #include "db/Clock.h"
 #include "db/Db.h"
 #include "readers/Readers.h"
+#include "readers/ReaderDesk.h"
 #include "support/TestDb.h"
 
 #include <QFile>
@@ -14,19 +15,7 @@ using shelvar::test::TestDb;
 
 namespace {
 
-struct Desk {
-    TestDb t;
-    LoginState state;
-    FixedClock clock{test::testNow()};
-    Desk() { state.currentAdmin = QStringLiteral("管理员甲"); }
-    Db& db() { return t.db(); }
-    int count(const char* sql, const QVariantList& params = {}) { return db().scalar(QString::fromUtf8(sql), params).toInt(); }
-    void addReader(const QString& no, const QString& name, const QString& card, const QDate& registered)
-    {
-        db().execute(QStringLiteral("insert into 读者库(读者编号, 读者姓名, CardId, 登记日期, 状态, 卡内金额) values (?, ?, ?, ?, ?, ?)"),
-                     {no, name, card, QDateTime(registered, QTime(10, 0)), QStringLiteral("正常"), QVariant::fromValue(Money{})});
-    }
-};
+using Desk = test::ReaderDesk;
 
 } // namespace
 

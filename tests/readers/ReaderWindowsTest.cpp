@@ -14,6 +14,7 @@
 #include "report/ReportRenderer.h"
 #include "report/ReportTemplate.h"
 #include "support/ScriptedPrompt.h"
+#include "readers/ReaderDesk.h"
 #include "support/TestDb.h"
 #include "widgets/DataGrid.h"
 #include "widgets/DataGridFilterPopup.h"
@@ -39,25 +40,7 @@ using shelvar::test::TestDb;
 
 namespace {
 
-struct Desk {
-    TestDb t;
-    LoginState state;
-    FixedClock clock{test::testNow()};
-    WindowRegistry registry;
-    Desk()
-    {
-        state.currentAdmin = QStringLiteral("管理员甲");
-        state.qxadddata = state.qxrdxg = state.qxdel = true;
-        state.图书馆名 = QStringLiteral("实验中学图书馆");
-    }
-    Db& db() { return t.db(); }
-    void addReader(const QString& no, const QString& name, const QString& card)
-    {
-        db().execute(QStringLiteral("insert into 读者库(读者编号, 读者姓名, CardId, 类别, 登记日期, 状态) values (?, ?, ?, ?, ?, ?)"),
-                     {no, name, card, QStringLiteral("普通"), test::testNow(), QStringLiteral("正常")});
-    }
-    int count(const char* sql) { return db().scalar(QString::fromUtf8(sql)).toInt(); }
-};
+using Desk = test::ReaderDesk;
 
 QStringList listed(DataGrid* grid)
 {
