@@ -239,7 +239,9 @@ create table 二级分类 (名称 {TEXT} not null primary key);
 create table a1 (名称 {TEXT} not null primary key);
 create table a2 (名称 {TEXT} not null primary key);
 create table a3 (名称 {TEXT} not null primary key);
-create table 出版社名 (出版社名 {TEXT} not null primary key, isbn {TEXT}, 出版地 {TEXT});
+-- A publisher may have several ISBN prefixes: one row each, told apart by id.
+create table 出版社名 (出版社名 {TEXT} not null, isbn {TEXT}, 出版地 {TEXT}, id {ID});
+create index 出版社名_名 on 出版社名(出版社名);
 create index 出版社名_isbn on 出版社名(isbn);
 create table 存放位置 (存放位置名 {TEXT} not null primary key);
 create table 币种 (币种 {TEXT} not null primary key);

@@ -20,8 +20,8 @@ Login::Preparation Login::prepare() const
         p.warnings << QStringLiteral("请使用对应的版本@!aaa");
     }
     try {
-        const auto row = db_.first(listAdmins);
-        if (!row || row->indexOf(QStringLiteral("qxDjXg")) < 0)
+        // The column must be there; an empty table is no reason to warn.
+        if (db_.exec(listAdmins).record().indexOf(QStringLiteral("qxDjXg")) < 0)
             throw DbError(QStringLiteral("qxDjXg"));
     } catch (const DbError&) {
         p.warnings << QStringLiteral("请使用对应的版本@!bbb");
@@ -45,8 +45,10 @@ Login::Result Login::logIn(const QString& name, const QString& typedPassword)
 {
     state_.readLibrarySettings(db_);
     const auto row = db_.first(QStringLiteral("select * from 管理员 where adminname = ?"), {name});
-    const QString stored = row ? row->value(QStringLiteral("pwd")).toString() : QString();
-    if (!row || !password::matches(stored, typedPassword))
+    const QVariant storedValue = row ? row->value(QStringLiteral("pwd")) : QVariant();
+    const QString stored = storedValue.toString();
+    // A row without any password matches no typed one, not even an empty one.
+    if (!row || storedValue.isNull() || !password::matches(stored, typedPassword))
         return {false, QStringLiteral("密码不正确!")};
     if (!password::isHash(stored)) {
         db_.execute(QStringLiteral("update 管理员 set pwd = ? where adminname = ?"),

@@ -68,6 +68,7 @@ TLoginFm::TLoginFm(const QString& settingsPath, WindowRegistry& registry, QWidge
     connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
     // Typing the password makes "确定" the default button again.
     connect(Edit1, &QLineEdit::textEdited, this, [this] { Button1->setDefault(true); });
+    onClick(Edit1, [this] { Button1->setDefault(true); });
 }
 
 TLoginFm::~TLoginFm() = default;

@@ -3,6 +3,7 @@
 #include "db/Db.h"
 #include "db/Schema.h"
 #include "ui/main/MainUt.h"
+#include "widgets/Application.h"
 #include "widgets/WindowRegistry.h"
 
 #include <QApplication>
@@ -59,7 +60,7 @@ int main(int argc, char* argv[])
         return createDatabase(args.size() > 1 ? args.at(1) : QStringLiteral("book.db"));
     }
 
-    QApplication app(argc, argv);
+    Application app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("图书管理系统"));
     QApplication::setApplicationDisplayName(QStringLiteral("图书管理系统"));
 

@@ -35,7 +35,8 @@ const QList<CodeTableConfig>& CodeTableConfig::all()
         pub.fields = {{QStringLiteral("出版社名"), QStringLiteral("出版社名")},
                       {QStringLiteral("isbn"), QStringLiteral("ISBN")},
                       {QStringLiteral("出版地"), QStringLiteral("出版地")}};
-        pub.gridColumns = {QStringLiteral("isbn"), QStringLiteral("出版社名"), QStringLiteral("出版地")};
+        pub.gridColumns = {QStringLiteral("isbn"), QStringLiteral("出版社名"), QStringLiteral("出版地"), QStringLiteral("id")};
+        pub.keyColumn = QStringLiteral("id");
         list << pub;
 
         list << single("TDepartMentFm", "单位/部门名称设置", "单位名称", "单位名称", NameBox::AlwaysEnabled);
@@ -91,7 +92,7 @@ int CodeTable::rowCount() const
     return db_.scalar(QStringLiteral("select count(*) from ") + config_.table).toInt();
 }
 
-std::optional<QString> CodeTable::save(const QString& originalName, const QStringList& values)
+std::optional<QString> CodeTable::save(const QVariant& originalKey, const QStringList& values)
 {
     if (values.isEmpty() || values.first().trimmed().isEmpty())
         return QStringLiteral("请填写完整！");
@@ -127,7 +128,7 @@ std::optional<QString> CodeTable::save(const QString& originalName, const QStrin
     QStringList columns;
     for (const CodeField& f : config_.fields)
         columns << f.column;
-    if (originalName.isNull()) {
+    if (originalKey.isNull()) {
         db_.execute(QStringLiteral("insert into %1(%2) values (%3)")
                         .arg(config_.table, columns.join(QStringLiteral(", ")),
                              QStringList(columns.size(), QStringLiteral("?")).join(QStringLiteral(", "))),
@@ -141,9 +142,9 @@ std::optional<QString> CodeTable::save(const QString& originalName, const QStrin
         sets.removeFirst(); // the name box is not editable when changing a row
         bound.removeFirst();
     }
-    bound << originalName;
+    bound << originalKey;
     db_.execute(QStringLiteral("update %1 set %2 where %3 = ?")
-                    .arg(config_.table, sets.join(QStringLiteral(", ")), columns.first()),
+                    .arg(config_.table, sets.join(QStringLiteral(", ")), config_.key()),
                 bound);
     return std::nullopt;
 }
@@ -162,9 +163,9 @@ QString CodeTable::deleteQuestion(const QString& firstColumn)
     return QStringLiteral("您是否要删除\" ") + firstColumn + QStringLiteral("\"");
 }
 
-void CodeTable::remove(const QString& name)
+void CodeTable::remove(const QVariant& key)
 {
-    db_.execute(QStringLiteral("delete from %1 where %2 = ?").arg(config_.table, config_.fields.first().column), {name});
+    db_.execute(QStringLiteral("delete from %1 where %2 = ?").arg(config_.table, config_.key()), {key});
 }
 
 } // namespace shelvar

@@ -32,12 +32,15 @@ struct CodeTableConfig {
     QString table;
     QList<CodeField> fields; // the first is the name box, the one checked on saving
     QStringList gridColumns; // empty: every column
+    QString keyColumn;       // what tells rows apart; empty: the name column
     NameBox nameBox = NameBox::InGroup;
     bool keepOneRow = true;          // refuse to delete the last row
     QString protectedName;           // a row that cannot be deleted ("普通")
     QString protectedMessage;
     bool nameLockedOnModify = false; // levels keep their names
     QString note;                    // shown beside the edit boxes
+
+    QString key() const { return keyColumn.isEmpty() ? fields.first().column : keyColumn; }
 
     static const QList<CodeTableConfig>& all();
     static const CodeTableConfig& byWindow(const QString& windowClass);
@@ -52,18 +55,18 @@ public:
     QString selectSql() const;
     int rowCount() const;
 
-    // Stores a new row (originalName empty) or changes the row named
-    // originalName. Values follow config().fields. Returns the message that
+    // Stores a new row (originalKey null) or changes the row whose key
+    // column holds originalKey. Values follow config().fields. Returns the message that
     // refuses it ("请填写完整！"), or nothing when stored. A value a box cannot
     // hold (a non-number in a number box) is refused with its caption.
     // Throws DbError when the database refuses it (a duplicate name).
-    std::optional<QString> save(const QString& originalName, const QStringList& values);
+    std::optional<QString> save(const QVariant& originalKey, const QStringList& values);
 
     // The message that refuses deleting the row named name, if any.
     std::optional<QString> refuseDelete(const QString& name) const;
     // The question asked before deleting the row whose first column is shown as firstColumn.
     static QString deleteQuestion(const QString& firstColumn);
-    void remove(const QString& name);
+    void remove(const QVariant& key);
 
 private:
     Db& db_;

@@ -77,8 +77,10 @@ TCodeTableFm::TCodeTableFm(Db& db, const LoginState& state, const CodeTableConfi
     for (const CodeField& f : config.fields)
         columns << GridColumn{f.column, f.caption, false,
                               f.kind == CodeField::Kind::Money ? GridFormat::Money : GridFormat::Plain};
+    if (!config.keyColumn.isEmpty())
+        columns << GridColumn{config.keyColumn, config.keyColumn, true};
     grid->setColumns(columns);
-    grid->setKeyField(config.fields.first().column);
+    grid->setKeyField(config.key());
     const QString select = config.gridColumns.isEmpty()
         ? table_.selectSql()
         : QStringLiteral("select %1 from %2").arg(config.gridColumns.join(QStringLiteral(", ")), config.table);
@@ -166,7 +168,7 @@ void TCodeTableFm::setEditing(bool newRow)
 
 void TCodeTableFm::ToolButton1Click()
 {
-    originalName_ = QString();
+    originalKey_ = QVariant();
     for (QLineEdit* box : boxes)
         box->clear();
     setEditing(true);
@@ -176,7 +178,7 @@ void TCodeTableFm::ToolButton2Click()
 {
     if (grid->currentRow() < 0)
         return;
-    originalName_ = grid->value(table_.config().fields.first().column).toString();
+    originalKey_ = grid->value(table_.config().key());
     setEditing(false);
 }
 
@@ -186,7 +188,7 @@ void TCodeTableFm::ToolButton5Click()
     for (QLineEdit* box : boxes)
         values << box->text();
     try {
-        if (const auto refusal = table_.save(originalName_, values)) {
+        if (const auto refusal = table_.save(originalKey_, values)) {
             Prompt::info(this, *refusal);
             return;
         }
@@ -195,11 +197,15 @@ void TCodeTableFm::ToolButton5Click()
         Prompt::error(this, e.message());
         return;
     }
-    const QString saved = table_.config().nameLockedOnModify && !originalName_.isNull() ? originalName_
-                                                                                        : values.first().trimmed();
+    const QString nameColumn = table_.config().fields.first().column;
+    const bool renamed = !(table_.config().nameLockedOnModify && !originalKey_.isNull());
+    const QVariant savedName = renamed ? QVariant(values.first().trimmed()) : grid->value(nameColumn);
     setBrowsing();
     grid->refresh();
-    grid->setCurrentByKey(saved);
+    if (!originalKey_.isNull())
+        grid->setCurrentByKey(table_.config().keyColumn.isEmpty() ? savedName : originalKey_);
+    else
+        grid->locate(nameColumn, savedName);
     showCurrentRow();
 }
 
@@ -223,12 +229,11 @@ void TCodeTableFm::ToolButton3Click()
         Prompt::info(this, *refusal);
         return;
     }
-    // The question names the first column as the grid shows it.
-    const QSqlRecord row = grid->currentRecord();
-    if (!Prompt::ask(this, CodeTable::deleteQuestion(row.value(0).toString())))
+    // The question names the row by the table's first column, its name.
+    if (!Prompt::ask(this, CodeTable::deleteQuestion(name)))
         return;
     try {
-        table_.remove(name);
+        table_.remove(grid->value(table_.config().key()));
     } catch (const DbError& e) {
         Prompt::error(this, e.message());
         return;

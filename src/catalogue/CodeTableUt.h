@@ -58,7 +58,7 @@ private:
     const LoginState& state_;
     CodeTable table_;
     bool editing_ = false;
-    QString originalName_; // null while adding a new row
+    QVariant originalKey_; // null while adding a new row
 };
 
 } // namespace shelvar

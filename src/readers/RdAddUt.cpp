@@ -33,7 +33,7 @@ TRdAddFm::TRdAddFm(Db& db, const LoginState& state, const Clock& clock, QWidget*
 {
     setObjectName(QStringLiteral("TRdAddFm"));
     setWindowTitle(QStringLiteral("读者添加"));
-    fields = new ReaderFields(db, state, this);
+    fields = new ReaderFields(db, state, ReaderFields::Captions::Registration, this);
     CheckBox1 = new QCheckBox(QStringLiteral("保存后清空数据"), this);
     CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
     CheckBox1->setChecked(true);

@@ -64,6 +64,11 @@ TRdChongZhiFm::TRdChongZhiFm(Db& db, const LoginState& state, const Clock& clock
     layout->addLayout(form);
     layout->addLayout(buttonRow({Button1, Button2}));
 
+    onClick(Edit1, [this] {
+        Edit1->selectAll();
+        Button1->setDefault(true);
+    });
+    onClick(Edit2, [this] { Edit2->selectAll(); });
     connect(okButton, &QPushButton::clicked, this, &TRdChongZhiFm::okClick);
     connect(Edit2, &QLineEdit::returnPressed, this, &TRdChongZhiFm::okClick);
     connect(Edit1, &QLineEdit::returnPressed, this, &TRdChongZhiFm::Button1Click);

@@ -35,11 +35,13 @@ TRdEditFm::TRdEditFm(Db& db, const LoginState& loginState, WindowRegistry& regis
 {
     setObjectName(QStringLiteral("TRdEditFm"));
     setWindowTitle(QStringLiteral("读者编辑"));
-    fields = new ReaderFields(db, loginState, this);
+    fields = new ReaderFields(db, loginState, ReaderFields::Captions::Editor, this);
     const auto row = db.first(QStringLiteral("select * from 读者库 where 读者编号 = ?"), {readerNo});
     registered = new QDateTimeEdit(this);
     registered->setDisplayFormat(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
     registered->setCalendarPopup(true);
+    registered->setMinimumDateTime(QDateTime(QDate(1900, 1, 1), QTime(0, 0)));
+    registered->setSpecialValueText(QStringLiteral(" ")); // a reader registered without a date keeps none
     loans = readOnly(row ? row->value(QStringLiteral("累计借阅次数")).toString() : QString(), this);
     state = readOnly(row ? row->value(QStringLiteral("状态")).toString() : QString(), this);
     balance = readOnly(row ? Money::fromVariant(row->value(QStringLiteral("卡内金额"))).toString() : QString(), this);
@@ -51,7 +53,8 @@ TRdEditFm::TRdEditFm(Db& db, const LoginState& loginState, WindowRegistry& regis
         const ReaderEntry e = readerEntryOf(*row);
         fields->setEntry(e);
         fields->setPhoto(e.photo);
-        registered->setDateTime(Db::toDateTime(row->value(QStringLiteral("登记日期"))));
+        const QDateTime when = Db::toDateTime(row->value(QStringLiteral("登记日期")));
+        registered->setDateTime(when.isValid() ? when : registered->minimumDateTime());
     }
 
     Button1 = namedButton("Button1", QStringLiteral("保存"), this);
@@ -78,7 +81,8 @@ void TRdEditFm::Button1Click()
         return;
     }
     try {
-        updateReader(db_, originalNo_, e, registered->dateTime());
+        const QDateTime when = registered->dateTime() == registered->minimumDateTime() ? QDateTime() : registered->dateTime();
+        updateReader(db_, originalNo_, e, when);
     } catch (const DbError& err) {
         Prompt::error(this, err.message()); // the window stays open with the entries
         return;

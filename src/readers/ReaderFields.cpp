@@ -49,7 +49,8 @@ QStringList firstColumn(const Db& db, const QString& sql, const QString& column)
 
 } // namespace
 
-ReaderFields::ReaderFields(const Db& db, const LoginState& state, QWidget* parent) : QWidget(parent)
+ReaderFields::ReaderFields(const Db& db, const LoginState& state, Captions captions, QWidget* parent)
+    : QWidget(parent)
 {
     Edit1 = edit("Edit1", this);
     Edit7 = edit("Edit7", this);
@@ -69,6 +70,9 @@ ReaderFields::ReaderFields(const Db& db, const LoginState& state, QWidget* paren
     DateTimePicker1->setCalendarPopup(true);
     DateTimePicker1->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
     DateTimePicker1->setMaximumDate(QDate(9999, 12, 31));
+    // The earliest date stands for "none", shown as an empty box.
+    DateTimePicker1->setMinimumDate(QDate(1900, 1, 1));
+    DateTimePicker1->setSpecialValueText(QStringLiteral(" "));
     ComboBox5 = editableCombo("ComboBox5", this);
     ComboBox6 = editableCombo("ComboBox6", this);
     Edit5 = edit("Edit5", this);
@@ -96,9 +100,10 @@ ReaderFields::ReaderFields(const Db& db, const LoginState& state, QWidget* paren
         form_->addRow(label, box);
         return label;
     };
-    row("读者编号", Edit1, true);
+    const bool editor = captions == Captions::Editor;
+    row(editor ? "编号" : "读者编号", Edit1, true);
     row("读者卡号", Edit7);
-    row("读者姓名", Edit2, true);
+    row(editor ? "姓名" : "读者姓名", Edit2, true);
     row("性别", ComboBox1);
     row("类别", ComboBox2, true);
     row("部门", ComboBox3);
@@ -144,7 +149,7 @@ ReaderEntry ReaderFields::entry() const
     e.paper = ComboBox4->currentText();
     e.paperNo = Edit3->text();
     e.phone = Edit4->text();
-    e.validUntil = DateTimePicker1->date();
+    e.validUntil = DateTimePicker1->date() == DateTimePicker1->minimumDate() ? QDate() : DateTimePicker1->date();
     e.className = ComboBox5->currentText();
     e.faculty = ComboBox6->currentText();
     e.address = Edit5->text();
@@ -164,7 +169,7 @@ void ReaderFields::setEntry(const ReaderEntry& e)
     ComboBox4->setEditText(e.paper);
     Edit3->setText(e.paperNo);
     Edit4->setText(e.phone);
-    DateTimePicker1->setDate(e.validUntil);
+    DateTimePicker1->setDate(e.validUntil.isValid() ? e.validUntil : DateTimePicker1->minimumDate());
     ComboBox5->setEditText(e.className);
     ComboBox6->setEditText(e.faculty);
     Edit5->setText(e.address);

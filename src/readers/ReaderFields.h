@@ -22,7 +22,9 @@ struct LoginState;
 class ReaderFields : public QWidget {
     Q_OBJECT
 public:
-    ReaderFields(const Db& db, const LoginState& state, QWidget* parent = nullptr);
+    // The editor labels the number and the name "编号" and "姓名".
+    enum class Captions { Registration, Editor };
+    ReaderFields(const Db& db, const LoginState& state, Captions captions, QWidget* parent = nullptr);
 
     ReaderEntry entry() const;
     void setEntry(const ReaderEntry& entry);

@@ -139,7 +139,8 @@ ReaderQuery ReaderSearch::build(const QString& field, const QString& value, bool
         // Percent signs and underscores in the value are matched as typed.
         QString pattern = value;
         pattern.replace(u'\\', QLatin1String("\\\\")).replace(u'%', QLatin1String("\\%")).replace(u'_', QLatin1String("\\_"));
-        q.sql = QStringLiteral("select * from 读者库 where %1 %2 ? escape '\\'").arg(column, db_.dialect().like());
+        // Numbers and dates are matched on their text, alike on both engines.
+        q.sql = QStringLiteral("select * from 读者库 where cast(%1 as text) %2 ? escape '\\'").arg(column, db_.dialect().like());
         q.params = {u'%' + pattern + u'%'};
     }
     if (registered) {

@@ -1,6 +1,8 @@
 #include "widgets/FormHelpers.h"
 
 #include <QAction>
+#include <QEvent>
+#include <QTimer>
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QToolBar>
@@ -20,6 +22,29 @@ QAction* namedAction(QToolBar* bar, const char* objectName, const QString& capti
     QAction* a = bar->addAction(caption);
     a->setObjectName(QString::fromLatin1(objectName));
     return a;
+}
+
+namespace {
+
+class ClickFilter : public QObject {
+public:
+    ClickFilter(QWidget* widget, std::function<void()> action) : QObject(widget), action_(std::move(action)) {}
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::MouseButtonPress)
+            QTimer::singleShot(0, watched, action_);
+        return false;
+    }
+
+private:
+    std::function<void()> action_;
+};
+
+} // namespace
+
+void onClick(QWidget* widget, std::function<void()> action)
+{
+    widget->installEventFilter(new ClickFilter(widget, std::move(action)));
 }
 
 QHBoxLayout* buttonRow(std::initializer_list<QWidget*> buttons)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 #include <initializer_list>
 
 class QAction;
@@ -16,6 +17,9 @@ namespace shelvar {
 QPushButton* namedButton(const char* objectName, const QString& caption, QWidget* parent);
 // A tool-bar command with its designer name.
 QAction* namedAction(QToolBar* bar, const char* objectName, const QString& caption);
+// Runs action after each mouse click in the widget has been handled (so that
+// selecting the text is not undone by the click placing the cursor).
+void onClick(QWidget* widget, std::function<void()> action);
 // Buttons in a row at the right, as dialogs place them.
 QHBoxLayout* buttonRow(std::initializer_list<QWidget*> buttons);
 

@@ -39,6 +39,7 @@ TEST(Login, PathsAsATable)
     addAdmin(db, QStringLiteral(" 李四 "), password::hash(QStringLiteral("x")), true);
     addAdmin(db, QStringLiteral("超级管理员 "), password::hash(QStringLiteral("s")), false, true);
     addAdmin(db, QStringLiteral("O'Neil \"Q\""), password::hash(QStringLiteral("a'b\"c")), false);
+    db.execute(QStringLiteral("insert into 管理员(AdminName) values (?)"), {QStringLiteral("无密码")});
 
     struct Case {
         const char* name;
@@ -58,6 +59,7 @@ TEST(Login, PathsAsATable)
         {"超级管理员 ", "s", true, "超级管理员", true, true},            // trimmed name is the super administrator
         {"O'Neil \"Q\"", "a'b\"c", true, "O'Neil \"Q\"", false, false}, // quotes are just text
         {"nobody", "", false, "", false, false},
+        {"无密码", "", false, "", false, false},                        // no stored password matches nothing
     };
     for (const Case& c : cases) {
         LoginState s;
@@ -141,6 +143,10 @@ TEST(Login, ShapeChecksWarnAboutOtherVersions)
     }
     {
         TestDb t(TestDb::Shape::Empty);
+        t.db().exec(QStringLiteral("create table 管理员 (AdminName text, pwd text, qxDjXg integer)"));
+        LoginState empty;
+        EXPECT_TRUE(Login(t.db(), empty).prepare().warnings.isEmpty()); // an empty table is no other version
+        t.db().exec(QStringLiteral("drop table 管理员"));
         t.db().exec(QStringLiteral("create table 管理员 (AdminName text, pwd text)"));
         t.db().execute(QStringLiteral("insert into 管理员 values (?, ?)"), {QStringLiteral("超级管理员"), QStringLiteral("6039")});
         LoginState s;

@@ -28,7 +28,7 @@ TEST(CodeTable, EveryEditorNamesItsTableAndColumns)
         for (const CodeField& f : c.fields)
             EXPECT_TRUE(t.db().hasColumn(c.table, f.column)) << qPrintable(f.column);
         CodeTable table(t.db(), c);
-        EXPECT_FALSE(table.save(QString(), {QStringLiteral("甲"), QString(), QString(), QString()}));
+        EXPECT_FALSE(table.save(QVariant(), {QStringLiteral("甲"), QString(), QString(), QString()}));
         EXPECT_TRUE(names(t.db(), c.table, c.fields.first().column).contains(QStringLiteral("甲")));
     }
 }
@@ -38,17 +38,17 @@ TEST(CodeTable, SavingChecksOnlyTheNameAndTheNumbers)
     TestDb t;
     Db& db = t.db();
     CodeTable kinds(db, CodeTableConfig::byWindow(QStringLiteral("TRdKindFm")));
-    EXPECT_EQ(kinds.save(QString(), {QStringLiteral("  "), QStringLiteral("30")}), QStringLiteral("请填写完整！"));
+    EXPECT_EQ(kinds.save(QVariant(), {QStringLiteral("  "), QStringLiteral("30")}), QStringLiteral("请填写完整！"));
     // Only the name is required: the rest stays empty.
-    EXPECT_FALSE(kinds.save(QString(), {QStringLiteral("教师"), QString(), QStringLiteral("10"), QString()}));
+    EXPECT_FALSE(kinds.save(QVariant(), {QStringLiteral("教师"), QString(), QStringLiteral("10"), QString()}));
     const auto row = db.first(QStringLiteral("select 借阅天数, 借阅数量限制, 租金 from 读者类别 where 类别名 = ?"), {QStringLiteral("教师")});
     ASSERT_TRUE(row);
     EXPECT_TRUE(row->value(0).isNull());
     EXPECT_EQ(row->value(1).toInt(), 10);
     EXPECT_TRUE(row->value(2).isNull());
     // Numbers a box cannot hold are refused, nothing stored.
-    EXPECT_EQ(kinds.save(QString(), {QStringLiteral("学生"), QStringLiteral("abc")}), QStringLiteral("借阅天数必须是不小于0的整数。"));
-    EXPECT_EQ(kinds.save(QString(), {QStringLiteral("学生"), QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("1.2.3")}),
+    EXPECT_EQ(kinds.save(QVariant(), {QStringLiteral("学生"), QStringLiteral("abc")}), QStringLiteral("借阅天数必须是不小于0的整数。"));
+    EXPECT_EQ(kinds.save(QVariant(), {QStringLiteral("学生"), QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("1.2.3")}),
               QStringLiteral("租金必须是不小于0的金额。"));
     EXPECT_EQ(names(db, QStringLiteral("读者类别"), QStringLiteral("类别名")), (QStringList{"教师", "普通"}));
     // Changing a row, quotes and all.
@@ -56,7 +56,7 @@ TEST(CodeTable, SavingChecksOnlyTheNameAndTheNumbers)
     EXPECT_EQ(Money::fromVariant(db.scalar(QStringLiteral("select 租金 from 读者类别 where 类别名 = ?"), {QStringLiteral("O'教师\"")})).toString(),
               QStringLiteral("0.5"));
     // A duplicate name is the database's refusal, and the table is unchanged.
-    EXPECT_THROW(kinds.save(QString(), {QStringLiteral("普通")}), DbError);
+    EXPECT_THROW(kinds.save(QVariant(), {QStringLiteral("普通")}), DbError);
     EXPECT_EQ(db.scalar(QStringLiteral("select count(*) from 读者类别")).toInt(), 2);
 }
 
@@ -69,7 +69,7 @@ TEST(CodeTable, LevelsKeepTheirNamesWhenChanged)
     EXPECT_EQ(row->value(0).toString(), QStringLiteral("普通"));
     EXPECT_EQ(Money::fromVariant(row->value(1)).toString(), QStringLiteral("0.2"));
     EXPECT_EQ(row->value(2).toInt(), 3);
-    EXPECT_FALSE(levels.save(QString(), {QStringLiteral("珍本"), QStringLiteral("1"), QStringLiteral("0")}));
+    EXPECT_FALSE(levels.save(QVariant(), {QStringLiteral("珍本"), QStringLiteral("1"), QStringLiteral("0")}));
     EXPECT_EQ(names(t.db(), QStringLiteral("物品级别"), QStringLiteral("名称")), (QStringList{"普通", "珍本"}));
 }
 
@@ -98,4 +98,18 @@ TEST(CodeTable, DeleteRulesAsATable)
     db.execute(QStringLiteral("insert into 分类(名称) values (?)"), {QStringLiteral("历史")});
     EXPECT_FALSE(CodeTable(db, CodeTableConfig::byWindow(QStringLiteral("TBkKindFm"))).refuseDelete(QStringLiteral("文学")));
     EXPECT_EQ(CodeTable::deleteQuestion(QStringLiteral("文学")), QStringLiteral("您是否要删除\" 文学\""));
+}
+
+TEST(CodeTable, APublisherMayHaveSeveralPrefixes)
+{
+    TestDb t;
+    CodeTable pubs(t.db(), CodeTableConfig::byWindow(QStringLiteral("TPubFm")));
+    EXPECT_FALSE(pubs.save(QVariant(), {QStringLiteral("人民出版社"), QStringLiteral("7-01"), QStringLiteral("北京")}));
+    EXPECT_FALSE(pubs.save(QVariant(), {QStringLiteral("人民出版社"), QStringLiteral("7-80"), QStringLiteral("北京")}));
+    const auto rows = t.db().all(QStringLiteral("select id, isbn from 出版社名 order by isbn"));
+    ASSERT_EQ(rows.size(), 2);
+    // Changing and deleting one prefix leaves the other alone.
+    EXPECT_FALSE(pubs.save(rows[1].value(0), {QStringLiteral("人民出版社"), QStringLiteral("7-800"), QStringLiteral("北京")}));
+    pubs.remove(rows[0].value(0));
+    EXPECT_EQ(t.db().scalar(QStringLiteral("select isbn from 出版社名")).toString(), QStringLiteral("7-800"));
 }

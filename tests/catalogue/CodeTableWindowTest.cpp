@@ -166,3 +166,23 @@ TEST(CodeTableWindow, NumberBoxesRefuseLettersAndLevelsKeepTheirNames)
     e.w->ToolButton3->trigger();
     EXPECT_EQ(prompt.messages, QStringList{QStringLiteral("\"普通\"类型必须保留!")});
 }
+
+TEST(CodeTableWindow, PublisherRowsAreNamedByThePublisher)
+{
+    Editor e("TPubFm");
+    ScriptedPrompt prompt;
+    for (const char* prefix : {"7-01", "7-80"}) {
+        e.w->ToolButton1->trigger();
+        e.w->boxes[0]->setText(QStringLiteral("人民出版社"));
+        e.w->boxes[1]->setText(QString::fromLatin1(prefix));
+        e.w->ToolButton5->trigger();
+    }
+    EXPECT_TRUE(prompt.messages.isEmpty());
+    EXPECT_EQ(e.w->grid->rowCount(), 2);
+    EXPECT_EQ(e.w->grid->model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("ISBN"));
+    ASSERT_TRUE(e.w->grid->locate(QStringLiteral("isbn"), QStringLiteral("7-80")));
+    prompt.answers << true;
+    e.w->ToolButton3->trigger();
+    EXPECT_EQ(prompt.messages, QStringList{QStringLiteral("您是否要删除\" 人民出版社\"")});
+    EXPECT_EQ(e.rows(QStringLiteral("isbn")), QStringList{QStringLiteral("7-01")});
+}

@@ -106,6 +106,7 @@ TEST(ReaderSearch, ConditionsAsATable)
     d.addReader(QStringLiteral("R2"), QStringLiteral("李张"), QStringLiteral("C200"), today.addDays(-10));
     d.addReader(QStringLiteral("R3"), QStringLiteral("王五 100%"), QStringLiteral("C300"), today.addDays(-40));
     d.addReader(QStringLiteral("R4"), QStringLiteral("O'Brien"), QStringLiteral("C400"), today.addDays(-5));
+    d.db().execute(QStringLiteral("update 读者库 set 累计借阅次数 = 17 where 读者编号 = ?"), {QStringLiteral("R2")});
     const std::pair<QDate, QDate> lastMonth{today.addDays(-30), today.addDays(1)};
     struct Case {
         const char* field;
@@ -125,6 +126,8 @@ TEST(ReaderSearch, ConditionsAsATable)
         {"读者姓名", "%", false, false, {"R3"}, nullptr},
         {"读者姓名", "O'Brien", true, false, {"R4"}, nullptr},   // so is a quote
         {"读者姓名", "o'b", false, false, {"R4"}, nullptr},      // contains ignores letter case
+        {"登记日期", "2026-03-09", false, false, {"R4"}, nullptr}, // dates and numbers match on their text
+        {"累计借阅次数", "7", false, false, {"R2"}, nullptr},
         {"读者姓名", "张", false, true, {"R1", "R2"}, nullptr},
         {"", "", false, true, {"R1", "R2", "R4"}, nullptr},      // the last 30 days, today included
         {"读者姓名", "", false, false, {}, "请填写好查询条件!"},

@@ -18,6 +18,7 @@
 #include "support/TestDb.h"
 #include "widgets/DataGrid.h"
 #include "widgets/DataGridFilterPopup.h"
+#include "widgets/ModelRoles.h"
 #include "widgets/WindowRegistry.h"
 
 #include <QAction>
@@ -31,6 +32,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
+#include <QTableView>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -261,6 +263,48 @@ TEST(ReaderWindows, EditorStoresChangesWithFreshInitials)
     EXPECT_EQ(row->value(0).toString(), QStringLiteral("王五"));
     EXPECT_EQ(row->value(1).toString(), QStringLiteral("WW"));
     EXPECT_EQ(row->value(2).toString(), QStringLiteral("010-'1'"));
+}
+
+TEST(ReaderWindows, EditorKeepsEmptyDatesEmpty)
+{
+    Desk d;
+    d.db().execute(QStringLiteral("insert into 读者库(读者编号, 读者姓名, 类别) values (?, ?, ?)"),
+                   {QStringLiteral("R1"), QStringLiteral("张三"), QStringLiteral("普通")});
+    d.addReader(QStringLiteral("R2"), QStringLiteral("李四"), QString());
+    d.db().execute(QStringLiteral("update 读者库 set 有效期 = ? where 读者编号 = ?"), {QDate(2030, 6, 1), QStringLiteral("R2")});
+    for (const char* reader : {"R1", "R2"}) {
+        TRdEditFm w(d.db(), d.state, d.registry, QString::fromLatin1(reader));
+        w.Button1->click();
+    }
+    const auto r1 = d.db().first(QStringLiteral("select 有效期, 登记日期 from 读者库 where 读者编号 = ?"), {QStringLiteral("R1")});
+    EXPECT_TRUE(r1->value(0).isNull());
+    EXPECT_TRUE(r1->value(1).isNull());
+    const auto r2 = d.db().first(QStringLiteral("select 有效期, 登记日期 from 读者库 where 读者编号 = ?"), {QStringLiteral("R2")});
+    EXPECT_EQ(Db::toDate(r2->value(0)), QDate(2030, 6, 1));
+    EXPECT_EQ(Db::toDateTime(r2->value(1)), QDateTime(test::testNow().date(), QTime(10, 0)));
+}
+
+TEST(ReaderWindows, ClassAndFacultyFollowTheSettings)
+{
+    Desk d;
+    d.addReader(QStringLiteral("R1"), QStringLiteral("张三"), QString());
+    for (bool shown : {false, true}) {
+        LoginState s = d.state;
+        s.显示班级 = s.显示院系 = shown;
+        TRdSearchFm list(d.db(), s, d.clock, d.registry);
+        const DataGridModel* m = list.grid->model();
+        for (const char* field : {"班级", "院系"}) {
+            int column = -1;
+            for (int c = 0; c < m->columnCount(); ++c)
+                if (m->headerData(c, Qt::Horizontal, FieldNameRole).toString() == QString::fromUtf8(field))
+                    column = c;
+            ASSERT_GE(column, 0) << field;
+            EXPECT_EQ(list.grid->view()->isColumnHidden(column), !shown) << field;
+        }
+        TRdAddFm add(d.db(), s, d.clock);
+        EXPECT_EQ(add.fields->ComboBox5->isVisibleTo(&add), shown);
+        EXPECT_EQ(add.fields->ComboBox6->isVisibleTo(&add), shown);
+    }
 }
 
 TEST(ReaderWindows, ListReportPrintsTheListedReaders)

@@ -3,12 +3,15 @@
 #include "app/SetDataUt.h"
 #include "support/ScriptedPrompt.h"
 #include "support/TestDb.h"
+#include "readers/RdChongZhiUt.h"
 #include "ui/main/AboutUt.h"
 #include "ui/main/DesktopTools.h"
 #include "ui/main/MainUt.h"
 #include "widgets/WindowRegistry.h"
 
 #include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
 #include <QLabel>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -209,6 +212,24 @@ TEST(MainWindow, ToolsSayWhenNoProgramIsInstalled)
     }
     DesktopTools::findProgram = find;
     DesktopTools::startProgram = start;
+}
+
+TEST(MainWindow, ChargeWindowKeepsItsEntriesForTheRun)
+{
+    MainFixture f(everyRight());
+    f.w->command(QStringLiteral("N55"))->trigger();
+    auto* charge = f.w->findChild<TShouFeiFm*>();
+    ASSERT_NE(charge, nullptr);
+    EXPECT_EQ(charge->ComboBox1->currentText(), QStringLiteral("租金"));
+    charge->ComboBox1->setCurrentText(QStringLiteral("补卡"));
+    charge->Edit1->setText(QStringLiteral("5"));
+    charge->Button1->click();
+    EXPECT_FALSE(charge->isVisible());
+    f.w->command(QStringLiteral("N55"))->trigger();
+    EXPECT_EQ(f.w->findChildren<TShouFeiFm*>().size(), 1);
+    EXPECT_EQ(charge->ComboBox1->currentText(), QStringLiteral("补卡"));
+    EXPECT_EQ(charge->Edit1->text(), QStringLiteral("5"));
+    EXPECT_EQ(f.t.db().scalar(QStringLiteral("select count(*) from 收入 where 项目 = ?"), {QStringLiteral("补卡")}).toInt(), 1);
 }
 
 TEST(MainWindow, OverdueReminderOpensOnceAndNotFromItsOwnClosing)

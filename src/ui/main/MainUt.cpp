@@ -173,7 +173,7 @@ void TMainFm::buildMenus()
     addCommand(system, "N22", QStringLiteral("图书馆信息设置"), {});
     addCommand(system, "N39", QStringLiteral("系 统 初 始 化"), {});
     addCommand(system, "N49", QStringLiteral("备 份 数 据 库"),
-               state_.isServer() ? Handler([this] { Prompt::info(this, QStringLiteral("请使用PostgreSQL的备份工具(pg_dump)备份!")); })
+               state_.isServer() ? Handler([this] { Prompt::info(this, QStringLiteral("请使用PostgreSQL管理工具备份!")); })
                                  : Handler());
     addCommand(system, "N47", QStringLiteral("数 据 库 设 置"), [this] {
         registry_.open<TSetDataFm>(Mode::Modal, [this] { return new TSetDataFm(state_, this); });
