@@ -116,7 +116,7 @@ QString cachedDatabase(const Sizes& sizes)
     const QString partial = path + QStringLiteral(".part");
     QFile::remove(partial);
     {
-        auto db = Db::open(ConnectionSpec::sqlite(partial));
+        auto db = Db::open(DbLocation::sqlite(partial));
         db->exec(QStringLiteral("pragma journal_mode = off"));
         db->exec(QStringLiteral("pragma synchronous = off"));
         schema::create(*db);

@@ -26,7 +26,7 @@ int main(int argc, char* argv[])
     if (args.size() > 3) sizes.readers = args[3].toInt();
     if (args.size() > 4) sizes.loans = args[4].toInt();
     try {
-        auto db = shelvar::Db::open(shelvar::ConnectionSpec::sqlite(args[1]));
+        auto db = shelvar::Db::open(shelvar::DbLocation::sqlite(args[1]));
         shelvar::schema::create(*db);
         shelvar::bench::generate(*db, sizes);
     } catch (const shelvar::DbError& e) {

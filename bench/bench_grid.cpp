@@ -24,7 +24,7 @@ constexpr int kBooks = 1000000;
 Db& benchDb()
 {
     static std::unique_ptr<Db> db =
-        Db::open(ConnectionSpec::sqlite(bench::cachedDatabase({kBooks, 0, 0})));
+        Db::open(DbLocation::sqlite(bench::cachedDatabase({kBooks, 0, 0})));
     return *db;
 }
 

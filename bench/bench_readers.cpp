@@ -30,7 +30,7 @@ const SearchCase kCases[] = {
 
 Db& database()
 {
-    static std::unique_ptr<Db> db = Db::open(ConnectionSpec::sqlite(bench::cachedDatabase({1000, 100000, 1000})));
+    static std::unique_ptr<Db> db = Db::open(DbLocation::sqlite(bench::cachedDatabase({1000, 100000, 1000})));
     return *db;
 }
 

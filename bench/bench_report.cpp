@@ -24,7 +24,7 @@ constexpr int kRows = 10000;
 const RecordDataSource& bookRows()
 {
     static const RecordDataSource rows = [] {
-        auto db = Db::open(ConnectionSpec::sqlite(bench::cachedDatabase({kRows, 1000, 1000})));
+        auto db = Db::open(DbLocation::sqlite(bench::cachedDatabase({kRows, 1000, 1000})));
         return RecordDataSource::fromQuery(
             *db, QStringLiteral("select 编号, 条形码, 名称, 分类, 存放位置, 数量, 价格 from 图书 order by 编号 limit ?"),
             {kRows});

@@ -52,7 +52,7 @@ BENCHMARK(BM_StartupToLoginWindow)->Arg(1000)->Arg(1000000)->Unit(benchmark::kMi
 
 void BM_Baseline_PointSelect(benchmark::State& state)
 {
-    auto db = Db::open(ConnectionSpec::sqlite(bench::cachedDatabase(sizesFor(int(state.range(0))))));
+    auto db = Db::open(DbLocation::sqlite(bench::cachedDatabase(sizesFor(int(state.range(0))))));
     QSqlQuery q(db->connection());
     q.prepare(QStringLiteral("select 名称 from 图书 where 编号 = ?"));
     int i = 0;

@@ -86,22 +86,22 @@ void TLoginFm::showEvent(QShowEvent* event)
 bool TLoginFm::openConfiguredDatabase()
 {
     db_.reset();
-    const auto spec = ConnectionSpec::parse(state_.connectionString);
-    if (!spec)
+    const auto location = DbLocation::parse(state_.connectionString);
+    if (!location)
         return false;
     try {
-        if (spec->kind == DbEngine::Sqlite) {
-            const QString path = QFileInfo(spec->path).absoluteFilePath();
+        if (location->kind == DbEngine::Sqlite) {
+            const QString path = QFileInfo(location->path).absoluteFilePath();
             if (!QFileInfo::exists(path)) {
                 if (!Prompt::ask(this, QStringLiteral("找不到数据库文件\n%1\n\n要在这里创建一个新的空数据库吗?")
                                            .arg(QDir::toNativeSeparators(path))))
                     return false;
-                db_ = Db::open(*spec);
+                db_ = Db::open(*location);
                 schema::create(*db_);
                 return true;
             }
         }
-        db_ = Db::open(*spec);
+        db_ = Db::open(*location);
         schema::migrate(*db_);
         return true;
     } catch (const DbError& e) {

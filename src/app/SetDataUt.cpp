@@ -33,7 +33,7 @@ QLineEdit* namedEdit(const char* name, QWidget* parent)
 
 TSetDataFm::TSetDataFm(const LoginState& state, QWidget* parent)
     : QDialog(parent), state_(state),
-      connectionString_(ConnectionSpec::serverString(QString(), QStringLiteral("postgres"),
+      connectionString_(DbLocation::serverString(QString(), QStringLiteral("postgres"),
                                                      QStringLiteral("shelvar"), QStringLiteral("localhost")))
 {
     setObjectName(QStringLiteral("TSetDataFm"));
@@ -132,16 +132,16 @@ void TSetDataFm::RadioButton2Click()
 void TSetDataFm::Button2Click()
 {
     // The values as typed: the test does not trim them.
-    connectionString_ = ConnectionSpec::serverString(Edit4->text(), Edit3->text(), Edit2->text(),
+    connectionString_ = DbLocation::serverString(Edit4->text(), Edit3->text(), Edit2->text(),
                                                      ComboBox1->currentText());
     Prompt::info(this, connectionString_);
-    auto spec = ConnectionSpec::parse(connectionString_);
+    auto location = DbLocation::parse(connectionString_);
     bool ok = false;
-    if (spec) {
-        spec->timeoutSeconds = 10;
+    if (location) {
+        location->timeoutSeconds = 10;
         QApplication::setOverrideCursor(Qt::WaitCursor);
         try {
-            Db::open(*spec);
+            Db::open(*location);
             ok = true;
         } catch (const DbError&) {
         }

@@ -20,7 +20,7 @@ namespace {
 // connection string).
 int createDatabase(const QString& target)
 {
-    const auto server = ConnectionSpec::parse(target);
+    const auto server = DbLocation::parse(target);
     const bool onServer = server && server->kind == DbEngine::Postgres;
     const QString file = QFileInfo(target).absoluteFilePath();
     if (!onServer && QFileInfo::exists(file)) {
@@ -29,7 +29,7 @@ int createDatabase(const QString& target)
     }
     const QString where = onServer ? server->database + QStringLiteral(" on ") + server->host : file;
     try {
-        auto db = Db::open(onServer ? *server : ConnectionSpec::sqlite(file));
+        auto db = Db::open(onServer ? *server : DbLocation::sqlite(file));
         if (db->hasTable(QStringLiteral("管理员"))) {
             std::fprintf(stderr, "%s already holds a Shelvar database; nothing was written.\n", qPrintable(where));
             return 1;

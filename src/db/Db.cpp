@@ -37,36 +37,36 @@ DbError errorOf(const QSqlError& e, const QString& sql = {})
 
 } // namespace
 
-std::optional<ConnectionSpec> ConnectionSpec::parse(const QString& cs)
+std::optional<DbLocation> DbLocation::parse(const QString& cs)
 {
     const auto kv = parseKeyValues(cs);
     const QString source = kv.value(QStringLiteral("data source")).trimmed();
     if (source.isEmpty())
         return std::nullopt;
-    ConnectionSpec spec;
+    DbLocation location;
     if (kv.value(QStringLiteral("provider")).trimmed().compare(QLatin1String("PostgreSQL"), Qt::CaseInsensitive) == 0) {
-        spec.kind = DbEngine::Postgres;
-        spec.host = source;
+        location.kind = DbEngine::Postgres;
+        location.host = source;
         const int colon = source.lastIndexOf(u':');
         if (colon > 0) {
             bool ok = false;
             const int port = source.mid(colon + 1).toInt(&ok);
             if (ok) {
-                spec.host = source.left(colon);
-                spec.port = port;
+                location.host = source.left(colon);
+                location.port = port;
             }
         }
-        spec.database = kv.value(QStringLiteral("initial catalog"));
-        spec.user = kv.value(QStringLiteral("user id"));
-        spec.password = kv.value(QStringLiteral("password"));
-        return spec;
+        location.database = kv.value(QStringLiteral("initial catalog"));
+        location.user = kv.value(QStringLiteral("user id"));
+        location.password = kv.value(QStringLiteral("password"));
+        return location;
     }
-    spec.kind = DbEngine::Sqlite;
-    spec.path = source;
-    return spec;
+    location.kind = DbEngine::Sqlite;
+    location.path = source;
+    return location;
 }
 
-QString ConnectionSpec::serverString(const QString& password, const QString& user,
+QString DbLocation::serverString(const QString& password, const QString& user,
                                      const QString& database, const QString& server)
 {
     return QStringLiteral("Provider=PostgreSQL;Password=") + password
@@ -75,36 +75,36 @@ QString ConnectionSpec::serverString(const QString& password, const QString& use
         + QStringLiteral(";Data Source=") + server + QStringLiteral(";");
 }
 
-ConnectionSpec ConnectionSpec::sqlite(const QString& path)
+DbLocation DbLocation::sqlite(const QString& path)
 {
-    ConnectionSpec spec;
-    spec.kind = DbEngine::Sqlite;
-    spec.path = path;
-    return spec;
+    DbLocation location;
+    location.kind = DbEngine::Sqlite;
+    location.path = path;
+    return location;
 }
 
-Db::Db(ConnectionSpec spec, QString name, std::unique_ptr<Dialect> dialect)
-    : spec_(std::move(spec)), name_(std::move(name)), dialect_(std::move(dialect))
+Db::Db(DbLocation location, QString name, std::unique_ptr<Dialect> dialect)
+    : location_(std::move(location)), name_(std::move(name)), dialect_(std::move(dialect))
 {
 }
 
-std::unique_ptr<Db> Db::open(const ConnectionSpec& spec)
+std::unique_ptr<Db> Db::open(const DbLocation& location)
 {
     static QAtomicInt counter;
     const QString name = QStringLiteral("shelvar-%1").arg(counter.fetchAndAddRelaxed(1));
-    auto dialect = Dialect::create(spec.kind);
+    auto dialect = Dialect::create(location.kind);
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(dialect->driverName(), name);
-        if (spec.kind == DbEngine::Sqlite) {
-            db.setDatabaseName(spec.path);
+        if (location.kind == DbEngine::Sqlite) {
+            db.setDatabaseName(location.path);
             db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000"));
         } else {
-            db.setHostName(spec.host);
-            db.setPort(spec.port);
-            db.setDatabaseName(spec.database);
-            db.setUserName(spec.user);
-            db.setPassword(spec.password);
-            db.setConnectOptions(QStringLiteral("connect_timeout=%1").arg(spec.timeoutSeconds));
+            db.setHostName(location.host);
+            db.setPort(location.port);
+            db.setDatabaseName(location.database);
+            db.setUserName(location.user);
+            db.setPassword(location.password);
+            db.setConnectOptions(QStringLiteral("connect_timeout=%1").arg(location.timeoutSeconds));
         }
         if (!db.open()) {
             const DbError err = errorOf(db.lastError());
@@ -113,8 +113,8 @@ std::unique_ptr<Db> Db::open(const ConnectionSpec& spec)
             throw err;
         }
     }
-    std::unique_ptr<Db> out(new Db(spec, name, std::move(dialect)));
-    if (spec.kind == DbEngine::Sqlite) {
+    std::unique_ptr<Db> out(new Db(location, name, std::move(dialect)));
+    if (location.kind == DbEngine::Sqlite) {
         out->exec(QStringLiteral("pragma foreign_keys = off"));
         out->exec(QStringLiteral("pragma journal_mode = wal"));
         // Identifiers match without regard to case, and so must like on Latin text.

@@ -31,7 +31,7 @@ private:
 };
 
 // Where the database is: the embedded file or the server.
-struct ConnectionSpec {
+struct DbLocation {
     DbEngine kind = DbEngine::Sqlite;
     QString path;      // embedded: file path, relative to the working directory
     QString host;      // server
@@ -44,24 +44,24 @@ struct ConnectionSpec {
     // Reads "Data Source=book.db" (embedded) or the server string
     // "Provider=PostgreSQL;Password=..;...;Initial Catalog=..;Data Source=host[:port];".
     // Anything else (the default "0", an empty text) gives nullopt.
-    static std::optional<ConnectionSpec> parse(const QString& connectionString);
+    static std::optional<DbLocation> parse(const QString& connectionString);
     static QString serverString(const QString& password, const QString& user,
                                 const QString& database, const QString& server);
-    static ConnectionSpec sqlite(const QString& path);
+    static DbLocation sqlite(const QString& path);
 };
 
 // The shared connection. Every value is a bound parameter; statements that
 // fail throw DbError. One Db per connection; it is not shared between threads.
 class Db {
 public:
-    static std::unique_ptr<Db> open(const ConnectionSpec& spec); // throws DbError
+    static std::unique_ptr<Db> open(const DbLocation& location); // throws DbError
     ~Db();
     Db(const Db&) = delete;
     Db& operator=(const Db&) = delete;
 
     DbEngine kind() const { return dialect_->kind(); }
     const Dialect& dialect() const { return *dialect_; }
-    const ConnectionSpec& spec() const { return spec_; }
+    const DbLocation& location() const { return location_; }
     QSqlDatabase connection() const;
     QString connectionName() const { return name_; }
 
@@ -99,8 +99,8 @@ public:
     static QDate toDate(const QVariant& v) { return toDateTime(v).date(); }
 
 private:
-    Db(ConnectionSpec spec, QString name, std::unique_ptr<Dialect> dialect);
-    ConnectionSpec spec_;
+    Db(DbLocation location, QString name, std::unique_ptr<Dialect> dialect);
+    DbLocation location_;
     QString name_;
     std::unique_ptr<Dialect> dialect_;
     bool inTransaction_ = false;

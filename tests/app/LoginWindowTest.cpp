@@ -36,7 +36,7 @@ TEST(LoginWindow, ListsAdministratorsAndLogsIn)
 {
     TestDb t;
     QTemporaryDir dir;
-    const QString kind = t.spec().kind == DbEngine::Postgres ? QStringLiteral("s") : QStringLiteral("a");
+    const QString kind = t.location().kind == DbEngine::Postgres ? QStringLiteral("s") : QStringLiteral("a");
     WindowRegistry registry;
     ScriptedPrompt prompt;
     TLoginFm login(writeIni(dir.path(), t.connectionString(), kind), registry);
@@ -116,7 +116,7 @@ TEST(LoginWindow, UnusableConnectionOpensTheSettingsWindow)
     QTemporaryDir dir;
     WindowRegistry registry;
     for (const QString& cs : {QStringLiteral("0"),
-                              ConnectionSpec::serverString(QStringLiteral("x"), QStringLiteral("u"),
+                              DbLocation::serverString(QStringLiteral("x"), QStringLiteral("u"),
                                                            QStringLiteral("d"), QStringLiteral("127.0.0.1:1"))}) {
         ScriptedPrompt prompt;
         TLoginFm login(writeIni(dir.path(), cs, cs == QLatin1String("0") ? QStringLiteral("a") : QStringLiteral("s")), registry);

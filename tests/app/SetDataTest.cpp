@@ -117,10 +117,10 @@ TEST(DatabaseSettings, TestAgainstTheServerThenSave)
     EXPECT_EQ(f.value("abc"), QStringLiteral("s"));
     EXPECT_EQ(f.value("ServerName"), host);
     EXPECT_EQ(f.value("DataBaseName"), server->database);
-    EXPECT_EQ(f.value("cs"), ConnectionSpec::serverString(server->password, server->user, server->database, host));
+    EXPECT_EQ(f.value("cs"), DbLocation::serverString(server->password, server->user, server->database, host));
     EXPECT_EQ(f.value("csaccess"), QStringLiteral("Data Source=book.db"));
     // The saved string opens the server on the next start.
     LoginState next;
     next.readSettingsFile(IniFile(f.state.settingsPath));
-    EXPECT_NO_THROW(Db::open(*ConnectionSpec::parse(next.connectionString)));
+    EXPECT_NO_THROW(Db::open(*DbLocation::parse(next.connectionString)));
 }

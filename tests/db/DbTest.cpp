@@ -28,18 +28,18 @@ TEST(Money, ParsesAndPrintsPlainDecimals)
     }
 }
 
-TEST(ConnectionSpec, ReadsBothKindsOfString)
+TEST(DbLocation, ReadsBothKindsOfString)
 {
-    const auto local = ConnectionSpec::parse(QStringLiteral("Data Source=book.db"));
+    const auto local = DbLocation::parse(QStringLiteral("Data Source=book.db"));
     ASSERT_TRUE(local);
     EXPECT_EQ(local->kind, DbEngine::Sqlite);
     EXPECT_EQ(local->path, QStringLiteral("book.db"));
 
-    const QString server = ConnectionSpec::serverString(QStringLiteral("pw"), QStringLiteral("lib"),
+    const QString server = DbLocation::serverString(QStringLiteral("pw"), QStringLiteral("lib"),
                                                         QStringLiteral("图书"), QStringLiteral("db.local:6543"));
     EXPECT_EQ(server, QStringLiteral("Provider=PostgreSQL;Password=pw;Persist Security Info=True;User ID=lib;"
                                      "Initial Catalog=图书;Data Source=db.local:6543;"));
-    const auto remote = ConnectionSpec::parse(server);
+    const auto remote = DbLocation::parse(server);
     ASSERT_TRUE(remote);
     EXPECT_EQ(remote->kind, DbEngine::Postgres);
     EXPECT_EQ(remote->host, QStringLiteral("db.local"));
@@ -48,8 +48,8 @@ TEST(ConnectionSpec, ReadsBothKindsOfString)
     EXPECT_EQ(remote->user, QStringLiteral("lib"));
     EXPECT_EQ(remote->password, QStringLiteral("pw"));
 
-    EXPECT_FALSE(ConnectionSpec::parse(QStringLiteral("0")));
-    EXPECT_FALSE(ConnectionSpec::parse(QString()));
+    EXPECT_FALSE(DbLocation::parse(QStringLiteral("0")));
+    EXPECT_FALSE(DbLocation::parse(QString()));
 }
 
 TEST(Schema, CreatesEveryTableAndColumn)

@@ -15,21 +15,21 @@ bool TestDb::onPostgres()
     return qEnvironmentVariable("SHELVAR_TEST_ENGINE") == QLatin1String("postgres");
 }
 
-std::optional<ConnectionSpec> TestDb::postgresServer()
+std::optional<DbLocation> TestDb::postgresServer()
 {
     const QString host = qEnvironmentVariable("SHELVAR_PG_HOST");
     if (host.isEmpty())
         return std::nullopt;
-    ConnectionSpec spec;
-    spec.kind = DbEngine::Postgres;
-    spec.host = host;
-    spec.port = qEnvironmentVariableIntValue("SHELVAR_PG_PORT");
-    if (spec.port == 0)
-        spec.port = 5432;
-    spec.user = qEnvironmentVariable("SHELVAR_PG_USER", QStringLiteral("postgres"));
-    spec.password = qEnvironmentVariable("SHELVAR_PG_PASSWORD");
-    spec.database = QStringLiteral("postgres");
-    return spec;
+    DbLocation location;
+    location.kind = DbEngine::Postgres;
+    location.host = host;
+    location.port = qEnvironmentVariableIntValue("SHELVAR_PG_PORT");
+    if (location.port == 0)
+        location.port = 5432;
+    location.user = qEnvironmentVariable("SHELVAR_PG_USER", QStringLiteral("postgres"));
+    location.password = qEnvironmentVariable("SHELVAR_PG_PASSWORD");
+    location.database = QStringLiteral("postgres");
+    return location;
 }
 
 TestDb::TestDb(Shape shape)
@@ -47,12 +47,12 @@ TestDb::TestDb(Shape shape)
             admin->exec(QStringLiteral("drop database if exists %1").arg(pgName_));
             admin->exec(QStringLiteral("create database %1 encoding 'UTF8' template template0").arg(pgName_));
         }
-        spec_ = *server;
-        spec_.database = pgName_;
+        location_ = *server;
+        location_.database = pgName_;
     } else {
-        spec_ = ConnectionSpec::sqlite(tmp_.filePath(QStringLiteral("book.db")));
+        location_ = DbLocation::sqlite(tmp_.filePath(QStringLiteral("book.db")));
     }
-    db_ = Db::open(spec_);
+    db_ = Db::open(location_);
     if (shape == Shape::Full)
         schema::create(*db_);
 }
@@ -71,16 +71,16 @@ TestDb::~TestDb()
 
 QString TestDb::connectionString() const
 {
-    if (spec_.kind == DbEngine::Sqlite)
-        return QStringLiteral("Data Source=") + spec_.path;
-    return ConnectionSpec::serverString(spec_.password, spec_.user, spec_.database,
-                                        spec_.host + u':' + QString::number(spec_.port));
+    if (location_.kind == DbEngine::Sqlite)
+        return QStringLiteral("Data Source=") + location_.path;
+    return DbLocation::serverString(location_.password, location_.user, location_.database,
+                                        location_.host + u':' + QString::number(location_.port));
 }
 
 void TestDb::reopen()
 {
     db_.reset();
-    db_ = Db::open(spec_);
+    db_ = Db::open(location_);
 }
 
 } // namespace shelvar::test

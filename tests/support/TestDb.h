@@ -19,7 +19,7 @@ public:
     ~TestDb();
 
     Db& db() { return *db_; }
-    const ConnectionSpec& spec() const { return spec_; }
+    const DbLocation& location() const { return location_; }
     // The connection string that de.ini would hold for this database.
     QString connectionString() const;
     QString dir() const { return tmp_.path(); }
@@ -28,11 +28,11 @@ public:
 
     static bool onPostgres();
     // The server from the environment, whatever SHELVAR_TEST_ENGINE says.
-    static std::optional<ConnectionSpec> postgresServer();
+    static std::optional<DbLocation> postgresServer();
 
 private:
     QTemporaryDir tmp_;
-    ConnectionSpec spec_;
+    DbLocation location_;
     std::unique_ptr<Db> db_;
     QString pgName_;
 };
@@ -47,9 +47,9 @@ inline QDateTime testNow()
 
 // Skips a test that needs a PostgreSQL server when none is configured; in CI
 // (CI=true) a missing server fails the test instead.
-#define SHELVAR_REQUIRE_POSTGRES(spec)                                                         \
-    const auto spec = ::shelvar::test::TestDb::postgresServer();                               \
-    if (!spec) {                                                                               \
+#define SHELVAR_REQUIRE_POSTGRES(location)                                                         \
+    const auto location = ::shelvar::test::TestDb::postgresServer();                               \
+    if (!location) {                                                                               \
         if (qEnvironmentVariable("CI") == QLatin1String("true"))                               \
             FAIL() << "CI needs a PostgreSQL server: set SHELVAR_PG_HOST";                     \
         GTEST_SKIP() << "no PostgreSQL server: set SHELVAR_PG_HOST to run this test";          \
