@@ -119,13 +119,7 @@ void DataGridModel::setQuery(const QString& sql, const QVariantList& params)
     record_ = record;
     readColumns(record);
     dropUnknownSortAndFilters();
-    try {
-        run();
-    } catch (const DbError&) {
-        endResetModel();
-        throw;
-    }
-    endResetModel();
+    runInsideReset();
 }
 
 void DataGridModel::refresh()
@@ -133,6 +127,12 @@ void DataGridModel::refresh()
     if (baseSql_.isEmpty())
         return;
     beginResetModel();
+    runInsideReset();
+}
+
+void DataGridModel::runInsideReset()
+{
+    // The reset ends whether or not the statement runs, so views stay usable.
     try {
         run();
     } catch (const DbError&) {

@@ -155,6 +155,7 @@ private:
     void readColumns(const QSqlRecord& record);
     void dropUnknownSortAndFilters();
     void run();
+    void runInsideReset(); // after beginResetModel()
     QString quoted(const QString& sqlName) const;
     QString whereClause(QVariantList& params, const QString& skipSqlName = {}) const;
     QString orderClause() const;
