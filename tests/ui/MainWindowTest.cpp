@@ -1,6 +1,7 @@
 #include "admin/AdminLogUt.h"
 #include "app/LoginState.h"
 #include "app/SetDataUt.h"
+#include "circulation/DueRecordUt.h"
 #include "support/ScriptedPrompt.h"
 #include "support/TestDb.h"
 #include "readers/RdChongZhiUt.h"
@@ -230,6 +231,19 @@ TEST(MainWindow, ChargeWindowKeepsItsEntriesForTheRun)
     EXPECT_EQ(charge->ComboBox1->currentText(), QStringLiteral("补卡"));
     EXPECT_EQ(charge->Edit1->text(), QStringLiteral("5"));
     EXPECT_EQ(f.t.db().scalar(QStringLiteral("select count(*) from 收入 where 项目 = ?"), {QStringLiteral("补卡")}).toInt(), 1);
+}
+
+TEST(MainWindow, ReminderOpensTheOverdueList)
+{
+    LoginState s = everyRight();
+    s.RemindYN = QStringLiteral("1");
+    MainFixture f(s);
+    f.w->show();
+    QApplication::processEvents();
+    EXPECT_NE(f.registry.find<TDueRecordFm>(), nullptr);
+    EXPECT_EQ(f.w->findChildren<TDueRecordFm*>().size(), 1);
+    f.w->command(QStringLiteral("N32"))->trigger(); // the menu brings the same list forward
+    EXPECT_EQ(f.w->findChildren<TDueRecordFm*>().size(), 1);
 }
 
 TEST(MainWindow, OverdueReminderOpensOnceAndNotFromItsOwnClosing)

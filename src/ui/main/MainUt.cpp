@@ -9,6 +9,7 @@
 #include "readers/ShouRuCountUt.h"
 #include "report/ReportOutput.h"
 #include "catalogue/CodeTableUt.h"
+#include "circulation/DueRecordUt.h"
 #include "db/Db.h"
 #include "ui/main/AboutUt.h"
 #include "ui/main/DesktopTools.h"
@@ -73,6 +74,10 @@ TMainFm::TMainFm(Db& db, LoginState& state, WindowRegistry& registry, const Cloc
     buildStatusBar();
     applyLoginState();
     resize(1200, 800);
+    openOverdueList = [this]() -> QWidget* {
+        return registry_.open<TDueRecordFm>(WindowRegistry::Mode::Modal,
+                                            [this] { return new TDueRecordFm(db_, clock_, this); });
+    };
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState s) {
         if (s == Qt::ApplicationActive && !firstShow_)
             remindOverdue();
@@ -205,7 +210,7 @@ void TMainFm::buildMenus()
 
     QMenu* queries = newMenu("N17", QStringLiteral("查询和统计"));
     addCommand(queries, "N6", QStringLiteral("借出记录"), {});
-    addCommand(queries, "N32", QStringLiteral("逾期记录"), {});
+    addCommand(queries, "N32", QStringLiteral("逾期记录"), [this] { openOverdueList(); });
     addCommand(queries, "N45", QStringLiteral("分 类 统 计"), {});
     addCommand(queries, "N33", QStringLiteral("入库信息统计"), {});
     addCommand(queries, "N40", QStringLiteral("图书借阅统计"), {});

@@ -30,9 +30,9 @@ public:
     QAction* command(const QString& objectName) const;
     QMenu* menu(const QString& objectName) const;
 
-    // Opens the overdue list; set by the circulation windows. The reminder
-    // calls it when the main window first comes up and whenever the program
-    // becomes active again, never because the list itself was closed.
+    // Opens the overdue list (tests put a stand-in here). The reminder calls
+    // it when the main window first comes up and whenever the program becomes
+    // active again, never because the list itself was closed.
     std::function<QWidget*()> openOverdueList;
     void remindOverdue();
 

@@ -1,0 +1,62 @@
+#include "circulation/DueRecordUt.h"
+
+#include "db/Clock.h"
+#include "db/Db.h"
+#include "report/ReportData.h"
+#include "report/ReportOutput.h"
+#include "widgets/DataGrid.h"
+#include "widgets/DataGridFilterPopup.h"
+#include "widgets/FormHelpers.h"
+
+#include <QToolBar>
+#include <QVBoxLayout>
+
+static void loadCirculationResources()
+{
+    Q_INIT_RESOURCE(circulation);
+}
+
+namespace shelvar {
+
+TDueRecordFm::TDueRecordFm(Db& db, const Clock& clock, QWidget* parent) : QDialog(parent)
+{
+    loadCirculationResources();
+    setObjectName(QStringLiteral("TDueRecordFm"));
+    setWindowTitle(QStringLiteral("逾期未还记录统计"));
+    ToolBar1 = new QToolBar(this);
+    ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
+    ToolButton1 = namedAction(ToolBar1, "ToolButton1", QStringLiteral("打印报表"));
+    ToolButton2 = namedAction(ToolBar1, "ToolButton2", QStringLiteral("退出"));
+    connect(ToolButton1, &QAction::triggered, this, &TDueRecordFm::ToolButton1Click);
+    connect(ToolButton2, &QAction::triggered, this, &QDialog::close);
+
+    grid = new DataGrid(db, this);
+    grid->setColumns({{"id", "id", false, GridFormat::Integer}, {"读者编号", "读者编号"}, {"读者姓名", "读者姓名"},
+                      {"条形码", "条形码"}, {"编号", "编号"}, {"名称", "名称"}, {"类别", "类别"},
+                      {"价格", "价格", false, GridFormat::Money}, {"附件", "附件"}, {"借阅日期", "借阅日期"},
+                      {"归还日期", "归还日期"}, {"应还日期", "应还日期"}, {"已还", "已还"},
+                      {"借阅经手人", "借阅经手人"}, {"归还经手人", "归还经手人"},
+                      {"租金", "租金", true, GridFormat::Money}, {"押金", "押金", true, GridFormat::Money},
+                      {"物品状况", "物品状况", true}, {"赔偿金额", "赔偿金额", true, GridFormat::Money},
+                      {"归还备注", "归还备注", true}, {"cardId", "cardId", true}, {"物品级别", "物品级别", true},
+                      {"罚金", "罚金", true, GridFormat::Money}, {"实际租期", "实际租期", true},
+                      {"实际租金", "实际租金", true, GridFormat::Money}});
+    grid->setKeyField(QStringLiteral("id"));
+    grid->setSummaries({{QStringLiteral("id"), GridSummary::Kind::Count},
+                        {QStringLiteral("价格"), GridSummary::Kind::Sum, GridFormat::Money}});
+    // Loans due today count as overdue.
+    grid->setQuery(overdueSql(), {clock.today(), QStringLiteral("否")});
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setMenuBar(ToolBar1);
+    layout->addWidget(grid);
+    resize(1000, 560);
+}
+
+void TDueRecordFm::ToolButton1Click()
+{
+    const ModelDataSource rows(grid->model());
+    previewReport(this, reportTemplate(), &rows);
+}
+
+} // namespace shelvar
