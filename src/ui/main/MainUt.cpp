@@ -24,6 +24,7 @@
 #include <QMenuBar>
 #include <QPainter>
 #include <QStatusBar>
+#include <QStyle>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -310,13 +311,17 @@ void TMainFm::applyLoginState()
         menu(QStringLiteral("N2"))->setEnabled(false);
 
     // The tool bar, left to right; "信息设置" also needs the system-management right.
-    const std::pair<const char*, const char*> buttons[] = {
-        {"借阅[F5]", "N28"}, {"归还[F6]", "N29"}, {"图书管理", "N11"}, {"读者管理", "N23"},
-        {"信息设置", "N22"}, {"帮助", "N19"}, {"退出", "N7"}};
+    struct Button { const char* caption; const char* target; QStyle::StandardPixmap picture; };
+    const Button buttons[] = {
+        {"借阅[F5]", "N28", QStyle::SP_ArrowRight}, {"归还[F6]", "N29", QStyle::SP_ArrowLeft},
+        {"图书管理", "N11", QStyle::SP_FileDialogDetailedView}, {"读者管理", "N23", QStyle::SP_DirHomeIcon},
+        {"信息设置", "N22", QStyle::SP_FileDialogInfoView}, {"帮助", "N19", QStyle::SP_DialogHelpButton},
+        {"退出", "N7", QStyle::SP_DialogCloseButton}};
     int n = 1;
-    for (const auto& [caption, target] : buttons) {
+    for (const auto& [caption, target, picture] : buttons) {
         const QByteArray name = QStringLiteral("ToolButton%1").arg(n++).toLatin1();
         QAction* button = addToolButton(name.constData(), QString::fromUtf8(caption), command(QString::fromLatin1(target)));
+        button->setIcon(style()->standardIcon(picture));
         if (QLatin1String(target) == QLatin1String("N22") && !state_.qxsysset)
             button->setEnabled(false);
     }
