@@ -21,8 +21,9 @@ TEST(Isbn, ConversionsAsATable)
     };
     for (const Case& c : cases) {
         EXPECT_EQ(Isbn13To10(QString::fromLatin1(c.in)), QString::fromLatin1(c.to10)) << c.in;
-        if (c.to13)
+        if (c.to13) {
             EXPECT_EQ(Isbn10To13(QString::fromLatin1(c.in)), QString::fromLatin1(c.to13)) << c.in;
+        }
     }
     // A check sum of 0 gives "0".
     EXPECT_EQ(Isbn13To10(QStringLiteral("9780000000000")), QStringLiteral("0000000000"));
