@@ -24,21 +24,12 @@ TAdminLogFm::TAdminLogFm(Db& db, QWidget* parent) : QDialog(parent), db_(db)
     loadAdminResources();
     setObjectName(QStringLiteral("TAdminLogFm"));
     setWindowTitle(QStringLiteral("管理员日志"));
-    ToolBar1 = new QToolBar(this);
-    ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
-    auto add = [this](const char* name, const char* caption) {
-        return namedAction(ToolBar1, name, QString::fromUtf8(caption));
-    };
-    ToolButton1 = add("ToolButton1", "删除当前");
-    ToolButton6 = add("ToolButton6", "全部删除");
-    ToolButton2 = add("ToolButton2", "导出Excel");
-    ToolButton3 = add("ToolButton3", "打印");
-    ToolButton5 = add("ToolButton5", "退出");
-    connect(ToolButton1, &QAction::triggered, this, &TAdminLogFm::ToolButton1Click);
-    connect(ToolButton6, &QAction::triggered, this, &TAdminLogFm::ToolButton6Click);
-    connect(ToolButton2, &QAction::triggered, this, &TAdminLogFm::ToolButton2Click);
-    connect(ToolButton3, &QAction::triggered, this, &TAdminLogFm::ToolButton3Click);
-    connect(ToolButton5, &QAction::triggered, this, &QDialog::close);
+    ToolBar1 = namedToolBar(this);
+    ToolButton1 = namedAction(ToolBar1, "ToolButton1", QStringLiteral("删除当前"), this, &TAdminLogFm::ToolButton1Click);
+    ToolButton6 = namedAction(ToolBar1, "ToolButton6", QStringLiteral("全部删除"), this, &TAdminLogFm::ToolButton6Click);
+    ToolButton2 = namedAction(ToolBar1, "ToolButton2", QStringLiteral("导出Excel"), this, &TAdminLogFm::ToolButton2Click);
+    ToolButton3 = namedAction(ToolBar1, "ToolButton3", QStringLiteral("打印"), this, &TAdminLogFm::ToolButton3Click);
+    ToolButton5 = namedAction(ToolBar1, "ToolButton5", QStringLiteral("退出"), this, &QDialog::close);
 
     grid = new DataGrid(db, this);
     grid->setColumns({{QStringLiteral("id"), QStringLiteral("id"), false, GridFormat::Integer, 60},

@@ -27,26 +27,16 @@ TCodeTableFm::TCodeTableFm(Db& db, const LoginState& state, const CodeTableConfi
     setObjectName(config.windowClass);
     setWindowTitle(title());
 
-    ToolBar1 = new QToolBar(this);
-    ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
+    ToolBar1 = namedToolBar(this);
     ToolBar1->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    auto addButton = [this](const char* name, const char* caption) {
-        return namedAction(ToolBar1, name, QString::fromUtf8(caption));
-    };
-    ToolButton1 = addButton("ToolButton1", "添加");
-    ToolButton2 = addButton("ToolButton2", "修改");
-    ToolButton5 = addButton("ToolButton5", "保存");
-    ToolButton4 = addButton("ToolButton4", "取消");
-    ToolButton3 = addButton("ToolButton3", "删除");
-    ToolButton6 = addButton("ToolButton6", "打印报表");
+    ToolButton1 = namedAction(ToolBar1, "ToolButton1", QStringLiteral("添加"), this, &TCodeTableFm::ToolButton1Click);
+    ToolButton2 = namedAction(ToolBar1, "ToolButton2", QStringLiteral("修改"), this, &TCodeTableFm::ToolButton2Click);
+    ToolButton5 = namedAction(ToolBar1, "ToolButton5", QStringLiteral("保存"), this, &TCodeTableFm::ToolButton5Click);
+    ToolButton4 = namedAction(ToolBar1, "ToolButton4", QStringLiteral("取消"), this, &TCodeTableFm::ToolButton4Click);
+    ToolButton3 = namedAction(ToolBar1, "ToolButton3", QStringLiteral("删除"), this, &TCodeTableFm::ToolButton3Click);
+    ToolButton6 = namedAction(ToolBar1, "ToolButton6", QStringLiteral("打印报表")); // hidden, does nothing
     ToolButton6->setVisible(false);
-    ToolButton7 = addButton("ToolButton7", "退出");
-    connect(ToolButton1, &QAction::triggered, this, &TCodeTableFm::ToolButton1Click);
-    connect(ToolButton2, &QAction::triggered, this, &TCodeTableFm::ToolButton2Click);
-    connect(ToolButton5, &QAction::triggered, this, &TCodeTableFm::ToolButton5Click);
-    connect(ToolButton4, &QAction::triggered, this, &TCodeTableFm::ToolButton4Click);
-    connect(ToolButton3, &QAction::triggered, this, &TCodeTableFm::ToolButton3Click);
-    connect(ToolButton7, &QAction::triggered, this, &QDialog::close);
+    ToolButton7 = namedAction(ToolBar1, "ToolButton7", QStringLiteral("退出"), this, &QDialog::close);
 
     GroupBox1 = new QGroupBox(this);
     GroupBox1->setObjectName(QStringLiteral("GroupBox1"));

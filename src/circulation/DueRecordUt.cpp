@@ -23,12 +23,9 @@ TDueRecordFm::TDueRecordFm(Db& db, const Clock& clock, QWidget* parent) : QDialo
     loadCirculationResources();
     setObjectName(QStringLiteral("TDueRecordFm"));
     setWindowTitle(QStringLiteral("逾期未还记录统计"));
-    ToolBar1 = new QToolBar(this);
-    ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
-    ToolButton1 = namedAction(ToolBar1, "ToolButton1", QStringLiteral("打印报表"));
-    ToolButton2 = namedAction(ToolBar1, "ToolButton2", QStringLiteral("退出"));
-    connect(ToolButton1, &QAction::triggered, this, &TDueRecordFm::ToolButton1Click);
-    connect(ToolButton2, &QAction::triggered, this, &QDialog::close);
+    ToolBar1 = namedToolBar(this);
+    ToolButton1 = namedAction(ToolBar1, "ToolButton1", QStringLiteral("打印报表"), this, &TDueRecordFm::ToolButton1Click);
+    ToolButton2 = namedAction(ToolBar1, "ToolButton2", QStringLiteral("退出"), this, &QDialog::close);
 
     grid = new DataGrid(db, this);
     grid->setColumns({{"id", "id", false, GridFormat::Integer}, {"读者编号", "读者编号"}, {"读者姓名", "读者姓名"},

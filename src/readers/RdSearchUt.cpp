@@ -46,12 +46,9 @@ TRdSearchFm::TRdSearchFm(Db& db, const LoginState& state, const Clock& clock, Wi
     setWindowTitle(QStringLiteral("读者管理"));
     setWindowFlag(Qt::WindowMaximizeButtonHint);
 
-    ToolBar1 = new QToolBar(this);
-    ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
+    ToolBar1 = namedToolBar(this);
     auto add = [this](const char* name, const char* caption, void (TRdSearchFm::*handler)()) {
-        QAction* a = namedAction(ToolBar1, name, QString::fromUtf8(caption));
-        connect(a, &QAction::triggered, this, handler);
-        return a;
+        return namedAction(ToolBar1, name, QString::fromUtf8(caption), this, handler);
     };
     searchButton = add("ToolButton1", "查询", &TRdSearchFm::searchClick);
     addButton = add("ToolButton2", "添加", &TRdSearchFm::addClick);
@@ -65,8 +62,7 @@ TRdSearchFm::TRdSearchFm(Db& db, const LoginState& state, const Clock& clock, Wi
     excelButton = add("ToolButton10", "转EXCEL", &TRdSearchFm::excelClick);
     topUpButton = add("ToolButton11", "充值", &TRdSearchFm::topUpClick);
     photoButton = add("ToolButton12", "照片", &TRdSearchFm::photoClick);
-    exitButton = namedAction(ToolBar1, "ToolButton13", QStringLiteral("退出"));
-    connect(exitButton, &QAction::triggered, this, &QDialog::close);
+    exitButton = namedAction(ToolBar1, "ToolButton13", QStringLiteral("退出"), this, &QDialog::close);
 
     GroupBox1 = new QGroupBox(QStringLiteral("查询条件"), this);
     GroupBox1->setObjectName(QStringLiteral("GroupBox1"));

@@ -17,6 +17,13 @@ QPushButton* namedButton(const char* objectName, const QString& caption, QWidget
     return b;
 }
 
+QToolBar* namedToolBar(QWidget* parent)
+{
+    auto* bar = new QToolBar(parent);
+    bar->setObjectName(QStringLiteral("ToolBar1"));
+    return bar;
+}
+
 QAction* namedAction(QToolBar* bar, const char* objectName, const QString& caption)
 {
     QAction* a = bar->addAction(caption);
