@@ -5,6 +5,8 @@
 #include <QSqlError>
 #include <QSqlField>
 
+#include <libpq-fe.h>
+
 namespace shelvar {
 
 DbError::DbError(const QString& message, QString nativeCode, QString statement)
@@ -95,17 +97,16 @@ std::unique_ptr<Db> Db::open(const DbLocation& location)
     auto dialect = Dialect::create(location.kind);
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(dialect->driverName(), name);
-        if (location.kind == DbEngine::Sqlite) {
-            db.setDatabaseName(location.path);
-            db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000"));
-        } else {
+        if (location.kind == DbEngine::Postgres) {
             db.setHostName(location.host);
             db.setPort(location.port);
-            db.setDatabaseName(location.database);
             db.setUserName(location.user);
             db.setPassword(location.password);
-            db.setConnectOptions(QStringLiteral("connect_timeout=%1").arg(location.timeoutSeconds));
+            db.setDatabaseName(location.database);
+        } else {
+            db.setDatabaseName(location.path);
         }
+        db.setConnectOptions(dialect->connectOptions(location));
         if (!db.open()) {
             const DbError err = errorOf(db.lastError());
             db = QSqlDatabase();
@@ -114,19 +115,19 @@ std::unique_ptr<Db> Db::open(const DbLocation& location)
         }
     }
     std::unique_ptr<Db> out(new Db(location, name, std::move(dialect)));
-    if (location.kind == DbEngine::Sqlite) {
-        out->exec(QStringLiteral("pragma foreign_keys = off"));
-        out->exec(QStringLiteral("pragma journal_mode = wal"));
-        // Identifiers match without regard to case, and so must like on Latin text.
-        out->exec(QStringLiteral("pragma case_sensitive_like = off"));
-    } else {
-        out->exec(QStringLiteral("set client_min_messages = warning"));
-    }
+    out->setUpSession();
     return out;
+}
+
+void Db::setUpSession()
+{
+    for (const QString& statement : dialect_->sessionSetup(location_))
+        exec(statement);
 }
 
 Db::~Db()
 {
+    failedStatements_.clear();
     {
         QSqlDatabase db = QSqlDatabase::database(name_, false);
         if (db.isOpen())
@@ -140,27 +141,96 @@ QSqlDatabase Db::connection() const
     return QSqlDatabase::database(name_, false);
 }
 
-QSqlQuery Db::exec(const QString& sql, const QVariantList& params) const
+namespace {
+
+bool holdsNul(const QVariant& v)
+{
+    return v.typeId() == QMetaType::QString && v.toString().contains(QChar(0));
+}
+
+// Whether the server connection behind the driver is gone.
+bool serverConnectionBad(const QSqlDatabase& db)
+{
+    const QVariant handle = db.driver()->handle();
+    if (qstrcmp(handle.typeName(), "PGconn*") != 0)
+        return false;
+    auto* conn = *static_cast<PGconn* const*>(handle.data());
+    return conn == nullptr || PQstatus(conn) == CONNECTION_BAD;
+}
+
+} // namespace
+
+QSqlQuery Db::run(const QString& sql, const QVariantList& params) const
 {
     QSqlQuery q(connection());
     q.setForwardOnly(true);
+    bool ok;
     if (params.isEmpty()) {
-        if (!q.exec(sql))
-            throw errorOf(q.lastError(), sql);
-        return q;
+        ok = q.exec(sql);
+    } else {
+        ok = q.prepare(sql);
+        if (ok) {
+            for (const QVariant& p : params)
+                q.addBindValue(dialect_->bindable(p));
+            ok = q.exec();
+        }
     }
-    if (!q.prepare(sql))
-        throw errorOf(q.lastError(), sql);
+    if (ok)
+        return q;
+    const QSqlError error = q.lastError();
+    if (depth_ > 0)
+        failedStatements_.append(q);
+    if (kind() == DbEngine::Postgres && (dialect_->isConnectionLost(error.nativeErrorCode(), error.text())
+                                         || serverConnectionBad(connection()))) {
+        connectionLost_ = true;
+        throw DbError(QStringLiteral("与数据库服务器的连接断开了: %1").arg(error.text().trimmed()),
+                      QStringLiteral("08006"), sql);
+    }
+    throw errorOf(error, sql);
+}
+
+QSqlQuery Db::exec(const QString& sql, const QVariantList& params) const
+{
+    // PostgreSQL refuses a NUL inside text and SQLite would cut the text at it
+    // in most readers: refused alike on both, before anything is sent.
     for (const QVariant& p : params)
-        q.addBindValue(dialect_->bindable(p));
-    if (!q.exec())
-        throw errorOf(q.lastError(), sql);
-    return q;
+        if (holdsNul(p))
+            throw DbError(QStringLiteral("文字中含有不可见的空字符(NUL)，不能保存，请删去后再试。"), {}, sql);
+    if (connectionLost_ && depth_ == 0)
+        reconnect();
+    try {
+        return run(sql, params);
+    } catch (const DbError&) {
+        if (!connectionLost_ || depth_ > 0)
+            throw;
+    }
+    // Outside a unit nothing was half done: open the connection again and
+    // run the statement once more.
+    reconnect();
+    return run(sql, params);
+}
+
+void Db::reconnect() const
+{
+    failedStatements_.clear();
+    QSqlDatabase db = connection();
+    db.close();
+    if (!db.open())
+        throw DbError(QStringLiteral("与数据库服务器的连接断开了，重新连接也没有成功: %1").arg(db.lastError().text().trimmed()),
+                      QStringLiteral("08006"));
+    connectionLost_ = false;
+    const_cast<Db*>(this)->setUpSession();
 }
 
 int Db::execute(const QString& sql, const QVariantList& params) const
 {
     return exec(sql, params).numRowsAffected();
+}
+
+void Db::executeExpecting(int rows, const QString& refusal, const QString& sql, const QVariantList& params) const
+{
+    if (execute(sql, params) != rows)
+        throw ChangeRefused(refusal, sql);
 }
 
 std::optional<QSqlRecord> Db::first(const QString& sql, const QVariantList& params) const
@@ -188,10 +258,10 @@ QVariant Db::scalar(const QString& sql, const QVariantList& params) const
 
 qint64 Db::insertId(const QString& sql, const QVariantList& params) const
 {
-    if (kind() == DbEngine::Postgres)
-        return scalar(sql + QStringLiteral(" returning id"), params).toLongLong();
-    QSqlQuery q = exec(sql, params);
-    return q.lastInsertId().toLongLong();
+    const QString returning = dialect_->returningId();
+    if (!returning.isEmpty())
+        return scalar(sql + returning, params).toLongLong();
+    return exec(sql, params).lastInsertId().toLongLong();
 }
 
 bool Db::hasTable(const QString& table) const
@@ -207,7 +277,7 @@ QStringList Db::columns(const QString& table) const
     QStringList out;
     if (!hasTable(table))
         return out;
-    const QSqlRecord rec = connection().record(kind() == DbEngine::Postgres ? table.toLower() : table);
+    const QSqlRecord rec = connection().record(dialect_->catalogName(table));
     for (int i = 0; i < rec.count(); ++i)
         out << rec.fieldName(i);
     return out;
@@ -228,23 +298,36 @@ bool Db::hasColumn(const QString& table, const QString& column) const
 
 void Db::begin()
 {
-    if (inTransaction_)
-        throw DbError(QStringLiteral("a transaction is already open"));
-    exec(dialect_->beginWrite());
-    inTransaction_ = true;
+    if (connectionLost_ && depth_ == 0)
+        reconnect();
+    exec(depth_ == 0 ? dialect_->beginWrite() : QStringLiteral("savepoint unit%1").arg(depth_));
+    ++depth_;
 }
 
 void Db::commit()
 {
-    exec(QStringLiteral("commit"));
-    inTransaction_ = false;
+    if (depth_ == 1)
+        exec(QStringLiteral("commit"));
+    else
+        exec(QStringLiteral("release savepoint unit%1").arg(depth_ - 1));
+    if (--depth_ == 0)
+        failedStatements_.clear();
 }
 
 void Db::rollback()
 {
-    inTransaction_ = false;
+    if (depth_ == 0)
+        return;
+    --depth_;
     QSqlQuery q(connection());
-    q.exec(QStringLiteral("rollback"));
+    if (depth_ == 0) {
+        q.exec(QStringLiteral("rollback"));
+    } else {
+        q.exec(QStringLiteral("rollback to savepoint unit%1").arg(depth_));
+        q.exec(QStringLiteral("release savepoint unit%1").arg(depth_));
+    }
+    // Now that the transaction is usable again the server frees them.
+    failedStatements_.clear();
 }
 
 QDateTime Db::toDateTime(const QVariant& v)

@@ -30,6 +30,15 @@ private:
     QString statement_;
 };
 
+// A write that did not change the rows it had to (another workstation took the
+// copy, deleted or renumbered the row). The message is the operator's text;
+// throwing it fails the unit of work it ran in.
+class ChangeRefused : public DbError {
+public:
+    explicit ChangeRefused(const QString& message, QString statement = {})
+        : DbError(message, QStringLiteral("shelvar:change"), std::move(statement)) {}
+};
+
 // Where the database is: the embedded file or the server.
 struct DbLocation {
     DbEngine kind = DbEngine::Sqlite;
@@ -40,6 +49,7 @@ struct DbLocation {
     QString user;
     QString password;
     int timeoutSeconds = 10;
+    QString journalMode; // embedded: empty for WAL, the engine's name of another mode
 
     // Reads "Data Source=book.db" (embedded) or the server string
     // "Provider=PostgreSQL;Password=..;...;Initial Catalog=..;Data Source=host[:port];".
@@ -69,6 +79,11 @@ public:
     QSqlQuery exec(const QString& sql, const QVariantList& params = {}) const;
     // Rows changed by an insert, update or delete.
     int execute(const QString& sql, const QVariantList& params = {}) const;
+    // An insert, update or delete that must change exactly `rows` rows; any
+    // other count throws ChangeRefused(refusal), failing the unit it runs in.
+    // A guarded counter update ("数量 = 数量 - 1 where 编号 = ? and 数量 > 0")
+    // that changes nothing means another workstation got there first.
+    void executeExpecting(int rows, const QString& refusal, const QString& sql, const QVariantList& params = {}) const;
     std::optional<QSqlRecord> first(const QString& sql, const QVariantList& params = {}) const;
     QList<QSqlRecord> all(const QString& sql, const QVariantList& params = {}) const;
     QVariant scalar(const QString& sql, const QVariantList& params = {}) const;
@@ -83,16 +98,20 @@ public:
     // Only names that pass may become part of a statement.
     std::optional<QString> knownColumn(const QString& table, const QString& typed) const;
 
-    // Runs body inside one writing transaction; commits when it returns,
-    // rolls back when it throws. A serialization failure or deadlock on the
-    // server runs the whole body again (a few times).
+    // Runs body as one unit of work. The outermost unit is a writing
+    // transaction: it commits when body returns, rolls back when it throws,
+    // and a serialization failure or deadlock on the server runs the whole
+    // body again (a few times). A unit inside a unit is a savepoint: when its
+    // body throws, only its own writes are undone and the error goes on to
+    // the caller, who may catch it and carry on with the outer unit.
     template <class F>
     auto transact(F&& body) -> decltype(body());
 
     void begin();
     void commit();
     void rollback();
-    bool inTransaction() const { return inTransaction_; }
+    bool inTransaction() const { return depth_ > 0; }
+    int unitDepth() const { return depth_; }
 
     // Reading values back in one form whatever the engine stored.
     static QDateTime toDateTime(const QVariant& v);
@@ -100,12 +119,23 @@ public:
 
 private:
     Db(DbLocation location, QString name, std::unique_ptr<Dialect> dialect);
+    void setUpSession();
+    QSqlQuery run(const QString& sql, const QVariantList& params) const;
+    // After a lost server connection: opens it again, or throws saying so.
+    void reconnect() const;
+    void freeFailedStatements() const;
+
     DbLocation location_;
     QString name_;
     std::unique_ptr<Dialect> dialect_;
-    bool inTransaction_ = false;
+    int depth_ = 0;
+    // Failed statements inside a unit are kept until it rolls back: the server
+    // refuses to free a prepared statement while the transaction is aborted.
+    mutable QList<QSqlQuery> failedStatements_;
+    mutable bool connectionLost_ = false;
 };
 
+// One unit of work: a transaction, or a savepoint inside an open one.
 // Commits explicitly; rolls back when it leaves scope uncommitted.
 class Transaction {
 public:
@@ -123,6 +153,18 @@ private:
 template <class F>
 auto Db::transact(F&& body) -> decltype(body())
 {
+    if (depth_ > 0) {
+        Transaction savepoint(*this);
+        if constexpr (std::is_void_v<decltype(body())>) {
+            body();
+            savepoint.commit();
+            return;
+        } else {
+            auto result = body();
+            savepoint.commit();
+            return result;
+        }
+    }
     for (int attempt = 1;; ++attempt) {
         try {
             Transaction tx(*this);

@@ -1,10 +1,12 @@
 #include "db/Dialect.h"
 
+#include "db/Db.h"
 #include "db/Money.h"
 
 #include <QDate>
 #include <QDateTime>
 #include <QHash>
+#include <cmath>
 
 namespace shelvar {
 
@@ -21,6 +23,16 @@ class SqliteDialect final : public Dialect {
 public:
     DbEngine kind() const override { return DbEngine::Sqlite; }
     QString driverName() const override { return QStringLiteral("QSQLITE"); }
+    QString connectOptions(const DbLocation&) const override { return QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000"); }
+    QStringList sessionSetup(const DbLocation& location) const override
+    {
+        return {QStringLiteral("pragma foreign_keys = off"),
+                QStringLiteral("pragma journal_mode = %1").arg(location.journalMode.isEmpty() ? QStringLiteral("wal")
+                                                                                            : location.journalMode),
+                // Identifiers match without regard to case, and so must like on Latin text.
+                QStringLiteral("pragma case_sensitive_like = off")};
+    }
+    QString catalogName(const QString& name) const override { return name; }
     QString columnType(const QString& word) const override
     {
         static const QHash<QString, QString> types{
@@ -44,13 +56,37 @@ public:
         return v;
     }
     QString like() const override { return QStringLiteral("like"); }
+    QString returningId() const override { return {}; }
+    // BEGIN IMMEDIATE already holds the write lock for the whole unit.
+    QString forUpdate() const override { return {}; }
+    QString boolLiteral(bool value) const override { return value ? QStringLiteral("1") : QStringLiteral("0"); }
+    QString daysBetween(const QString& from, const QString& to) const override
+    {
+        return QStringLiteral("cast(0 - julianday(date(%1)) + julianday(date(%2)) as integer)").arg(from, to);
+    }
+    QString addDays(const QString& dateTime, const QString& days) const override
+    {
+        // datetime() keeps the stored "yyyy-MM-dd hh:mm:ss" form.
+        return QStringLiteral("datetime(%1, (%2) || ' days')").arg(dateTime, days);
+    }
+    QString roundMoney(const QString& e) const override { return QStringLiteral("round(%1, 4)").arg(e); }
     bool isRetryable(const QString&) const override { return false; }
+    bool isConnectionLost(const QString&, const QString&) const override { return false; }
 };
 
 class PostgresDialect final : public Dialect {
 public:
     DbEngine kind() const override { return DbEngine::Postgres; }
     QString driverName() const override { return QStringLiteral("QPSQL"); }
+    QString connectOptions(const DbLocation& location) const override
+    {
+        return QStringLiteral("connect_timeout=%1").arg(location.timeoutSeconds);
+    }
+    QStringList sessionSetup(const DbLocation&) const override
+    {
+        return {QStringLiteral("set client_min_messages = warning")};
+    }
+    QString catalogName(const QString& name) const override { return name.toLower(); }
     QString columnType(const QString& word) const override
     {
         static const QHash<QString, QString> types{
@@ -72,13 +108,45 @@ public:
         return v;
     }
     QString like() const override { return QStringLiteral("ilike"); }
+    QString returningId() const override { return QStringLiteral(" returning id"); }
+    QString forUpdate() const override { return QStringLiteral(" for update"); }
+    QString boolLiteral(bool value) const override { return value ? QStringLiteral("true") : QStringLiteral("false"); }
+    QString daysBetween(const QString& from, const QString& to) const override
+    {
+        return QStringLiteral("(-1 * (cast(%1 as date) - cast(%2 as date)))").arg(from, to);
+    }
+    QString addDays(const QString& dateTime, const QString& days) const override
+    {
+        return QStringLiteral("(cast(%1 as timestamp) + (%2) * interval '1 day')").arg(dateTime, days);
+    }
+    QString roundMoney(const QString& e) const override { return QStringLiteral("round(cast(%1 as numeric), 4)").arg(e); }
     bool isRetryable(const QString& code) const override
     {
         return code == QLatin1String("40001") || code == QLatin1String("40P01");
     }
+    bool isConnectionLost(const QString& code, const QString& text) const override
+    {
+        // Class 08 is a connection exception, 57P01..57P03 a server shutting down
+        // or starting; libpq reports a dropped socket without any code.
+        if (code.startsWith(QLatin1String("08")) || code.startsWith(QLatin1String("57P")))
+            return true;
+        return text.contains(QLatin1String("server closed the connection"), Qt::CaseInsensitive)
+            || text.contains(QLatin1String("no connection to the server"), Qt::CaseInsensitive)
+            || text.contains(QLatin1String("connection to server"), Qt::CaseInsensitive)
+            || text.contains(QLatin1String("terminating connection"), Qt::CaseInsensitive);
+    }
 };
 
 } // namespace
+
+qint64 Dialect::topPercentRows(qint64 total, double percent)
+{
+    if (total <= 0 || percent <= 0)
+        return 0;
+    if (percent >= 100)
+        return total;
+    return qint64(std::ceil(double(total) * percent / 100.0 - 1e-9));
+}
 
 std::unique_ptr<Dialect> Dialect::create(DbEngine kind)
 {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <memory>
 
@@ -8,12 +9,26 @@ namespace shelvar {
 
 enum class DbEngine { Sqlite, Postgres };
 
-// Every difference between the embedded engine and the server lives here.
+struct DbLocation;
+
+// Every difference between the embedded engine and the server lives here:
+// types, connection set-up, transactions, dates, money, booleans, names and
+// the pieces of statement text that the two engines write differently.
 class Dialect {
 public:
     virtual ~Dialect() = default;
     virtual DbEngine kind() const = 0;
     virtual QString driverName() const = 0;
+
+    // --- connection
+    // The Qt driver options for opening the connection.
+    virtual QString connectOptions(const DbLocation& location) const = 0;
+    // Statements run once on every new connection.
+    virtual QStringList sessionSetup(const DbLocation& location) const = 0;
+    // The name as the engine's catalogue spells it (the server folds unquoted names).
+    virtual QString catalogName(const QString& name) const = 0;
+
+    // --- schema and statements
     // The column type for one of the schema's type words (TEXT, MONEY, ...).
     virtual QString columnType(const QString& word) const = 0;
     // The statement that opens a writing transaction.
@@ -21,11 +36,34 @@ public:
     // A value as it is bound: dates, money and booleans take the engine's form.
     virtual QVariant bindable(const QVariant& value) const = 0;
     // "limit N" after a select.
-    QString limit(int rows) const { return QStringLiteral(" limit %1").arg(rows); }
+    QString limit(qint64 rows) const { return QStringLiteral(" limit %1").arg(rows); }
+    // The rows of "the top N percent" of a result of total rows: a part row counts whole.
+    static qint64 topPercentRows(qint64 total, double percent);
     // The text match that ignores letter case, as operators expect of a search.
     virtual QString like() const = 0;
+    // Appended to an insert so that the new row's key can be read; empty where
+    // the driver reports it instead.
+    virtual QString returningId() const = 0;
+    // Appended to a select inside a unit of work that goes on to change the
+    // rows it read; empty where the writing transaction already holds the lock.
+    virtual QString forUpdate() const = 0;
+    // A yes/no literal for statement text.
+    virtual QString boolLiteral(bool value) const = 0;
+
+    // --- dates and money as expressions over columns or bound values; each
+    // names its operands in the order given, so "?" placeholders bind in order
+    // Whole calendar days from the date of `from` to the date of `to` (negative when `to` is earlier).
+    virtual QString daysBetween(const QString& from, const QString& to) const = 0;
+    // The date-time `dateTime` moved by `days` whole days (an integer expression).
+    virtual QString addDays(const QString& dateTime, const QString& days) const = 0;
+    // A money expression rounded to the ten-thousandth.
+    virtual QString roundMoney(const QString& expression) const = 0;
+
+    // --- errors
     // Whether an error code means "run the transaction again".
     virtual bool isRetryable(const QString& nativeCode) const = 0;
+    // Whether an error means the connection itself is gone.
+    virtual bool isConnectionLost(const QString& nativeCode, const QString& text) const = 0;
 
     static std::unique_ptr<Dialect> create(DbEngine kind);
 };

@@ -6,10 +6,36 @@ namespace shelvar {
 
 Money Money::fromDouble(double value)
 {
-    return fromUnits(std::llround(value * 10000.0));
+    const double units = std::round(value * 10000.0);
+    if (!(std::fabs(units) <= double(kLimitUnits)))
+        throw MoneyOutOfRange();
+    return fromUnits(std::int64_t(units));
+}
+
+Money Money::checked(std::int64_t a, std::int64_t b, char op)
+{
+    std::int64_t out = 0;
+    const bool overflow = op == '+'   ? __builtin_add_overflow(a, b, &out)
+                          : op == '-' ? __builtin_sub_overflow(a, b, &out)
+                                      : __builtin_mul_overflow(a, b, &out);
+    if (overflow || !inRange(out))
+        throw MoneyOutOfRange();
+    return fromUnits(out);
 }
 
 std::optional<Money> Money::parse(const QString& input)
+{
+    return parse(input, nullptr);
+}
+
+bool Money::pastLimit(const QString& text)
+{
+    bool past = false;
+    parse(text, &past);
+    return past;
+}
+
+std::optional<Money> Money::parse(const QString& input, bool* pastLimit)
 {
     const QString text = input.trimmed();
     if (text.isEmpty())
@@ -39,8 +65,14 @@ std::optional<Money> Money::parse(const QString& input)
         seenDigit = true;
         const int d = c.unicode() - '0';
         if (!seenPoint) {
-            if (whole > 90'000'000'000'000LL)
+            if (whole > 90'000'000'000'000LL) {
+                for (++i; i < text.size(); ++i)
+                    if (text[i] != u'.' && (!text[i].isDigit() || text[i].unicode() > 127))
+                        return std::nullopt;
+                if (pastLimit)
+                    *pastLimit = true;
                 return std::nullopt;
+            }
             whole = whole * 10 + d;
         } else if (fractionDigits < 4) {
             fraction = fraction * 10 + d;
@@ -55,6 +87,11 @@ std::optional<Money> Money::parse(const QString& input)
     for (int k = std::min(fractionDigits, 4); k < 4; ++k)
         fraction *= 10;
     std::int64_t units = whole * 10000 + fraction + (roundUp ? 1 : 0);
+    if (!inRange(units)) {
+        if (pastLimit)
+            *pastLimit = true;
+        return std::nullopt;
+    }
     return fromUnits(negative ? -units : units);
 }
 
@@ -72,7 +109,7 @@ Money Money::fromVariant(const QVariant& value)
     case QMetaType::LongLong:
     case QMetaType::UInt:
     case QMetaType::ULongLong:
-        return fromUnits(value.toLongLong() * 10000);
+        return fromUnits(0) + fromUnits(value.toLongLong()) * 10000;
     default:
         return parse(value.toString()).value_or(Money{});
     }

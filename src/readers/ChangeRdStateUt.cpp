@@ -46,8 +46,8 @@ TChangeRdStateFm::TChangeRdStateFm(Db& db, const LoginState& state, const Clock&
     Button1 = namedButton("Button1", QStringLiteral("保存"), this);
     Button2 = namedButton("Button2", QStringLiteral("取消"), this);
     Button1->setEnabled(bool(row));
-    connect(Button1, &QPushButton::clicked, this, &TChangeRdStateFm::Button1Click);
-    connect(Button2, &QPushButton::clicked, this, &QDialog::close);
+    onSignal(Button1, &QPushButton::clicked, this, &TChangeRdStateFm::Button1Click);
+    onSignal(Button2, &QPushButton::clicked, this, &QDialog::close);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
     layout->addLayout(buttonRow({Button1, Button2}));

@@ -40,9 +40,9 @@ TRdAddFm::TRdAddFm(Db& db, const LoginState& state, const Clock& clock, QWidget*
     Button4 = namedButton("Button4", QStringLiteral("照片"), this);
     Button1 = namedButton("Button1", QStringLiteral("保存"), this);
     Button2 = namedButton("Button2", QStringLiteral("返回"), this);
-    connect(Button1, &QPushButton::clicked, this, &TRdAddFm::Button1Click);
-    connect(Button2, &QPushButton::clicked, this, &QDialog::close);
-    connect(Button4, &QPushButton::clicked, this, &TRdAddFm::Button4Click);
+    onSignal(Button1, &QPushButton::clicked, this, &TRdAddFm::Button1Click);
+    onSignal(Button2, &QPushButton::clicked, this, &QDialog::close);
+    onSignal(Button4, &QPushButton::clicked, this, &TRdAddFm::Button4Click);
 
     QHBoxLayout* buttons = buttonRow({Button4, Button1, Button2});
     buttons->insertWidget(0, CheckBox1);

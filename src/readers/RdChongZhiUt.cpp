@@ -69,11 +69,11 @@ TRdChongZhiFm::TRdChongZhiFm(Db& db, const LoginState& state, const Clock& clock
         Button1->setDefault(true);
     });
     onClick(Edit2, [this] { Edit2->selectAll(); });
-    connect(okButton, &QPushButton::clicked, this, &TRdChongZhiFm::okClick);
-    connect(Edit2, &QLineEdit::returnPressed, this, &TRdChongZhiFm::okClick);
-    connect(Edit1, &QLineEdit::returnPressed, this, &TRdChongZhiFm::Button1Click);
-    connect(Button1, &QPushButton::clicked, this, &TRdChongZhiFm::Button1Click);
-    connect(Button2, &QPushButton::clicked, this, &QDialog::close);
+    onSignal(okButton, &QPushButton::clicked, this, &TRdChongZhiFm::okClick);
+    onSignal(Edit2, &QLineEdit::returnPressed, this, &TRdChongZhiFm::okClick);
+    onSignal(Edit1, &QLineEdit::returnPressed, this, &TRdChongZhiFm::Button1Click);
+    onSignal(Button1, &QPushButton::clicked, this, &TRdChongZhiFm::Button1Click);
+    onSignal(Button2, &QPushButton::clicked, this, &QDialog::close);
 
     Edit2->setText(number);
     okClick();
@@ -150,8 +150,8 @@ TShouFeiFm::TShouFeiFm(Db& db, const LoginState& state, const Clock& clock, QWid
     form->addRow(QStringLiteral("备注:"), Memo1);
     Button1 = namedButton("Button1", QStringLiteral("确定"), this);
     Button2 = namedButton("Button2", QStringLiteral("取消"), this);
-    connect(Button1, &QPushButton::clicked, this, &TShouFeiFm::Button1Click);
-    connect(Button2, &QPushButton::clicked, this, &QDialog::hide);
+    onSignal(Button1, &QPushButton::clicked, this, &TShouFeiFm::Button1Click);
+    onSignal(Button2, &QPushButton::clicked, this, &QDialog::hide);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
     layout->addLayout(buttonRow({Button1, Button2}));

@@ -36,7 +36,7 @@ TRdEditFm::TRdEditFm(Db& db, const LoginState& loginState, WindowRegistry& regis
     setObjectName(QStringLiteral("TRdEditFm"));
     setWindowTitle(QStringLiteral("读者编辑"));
     fields = new ReaderFields(db, loginState, ReaderFields::Captions::Editor, this);
-    const auto row = db.first(QStringLiteral("select * from 读者库 where 读者编号 = ?"), {readerNo});
+    const auto row = readerRow(db, readerNo);
     registered = new QDateTimeEdit(this);
     registered->setDisplayFormat(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
     registered->setCalendarPopup(true);
@@ -56,15 +56,20 @@ TRdEditFm::TRdEditFm(Db& db, const LoginState& loginState, WindowRegistry& regis
         const QDateTime when = Db::toDateTime(row->value(QStringLiteral("登记日期")));
         registered->setDateTime(when.isValid() ? when : registered->minimumDateTime());
     }
+    // Read back from the boxes, so that a value the boxes show differently
+    // (a date's seconds, a photo converted on loading) counts as untouched.
+    loaded_ = fields->entry();
+    loaded_.photo = fields->photo();
+    loadedRegistered_ = registeredShown();
 
     Button1 = namedButton("Button1", QStringLiteral("保存"), this);
     Button2 = namedButton("Button2", QStringLiteral("取消"), this);
     Button3 = namedButton("Button3", QStringLiteral("放大"), this);
     Button4 = namedButton("Button4", QStringLiteral("更改照片"), this);
-    connect(Button1, &QPushButton::clicked, this, &TRdEditFm::Button1Click);
-    connect(Button2, &QPushButton::clicked, this, &QDialog::close);
-    connect(Button3, &QPushButton::clicked, this, &TRdEditFm::Button3Click);
-    connect(Button4, &QPushButton::clicked, this, &TRdEditFm::Button4Click);
+    onSignal(Button1, &QPushButton::clicked, this, &TRdEditFm::Button1Click);
+    onSignal(Button2, &QPushButton::clicked, this, &QDialog::close);
+    onSignal(Button3, &QPushButton::clicked, this, &TRdEditFm::Button3Click);
+    onSignal(Button4, &QPushButton::clicked, this, &TRdEditFm::Button4Click);
     QHBoxLayout* buttons = buttonRow({Button1, Button2});
     buttons->insertWidget(0, Button3);
     buttons->insertWidget(0, Button4);
@@ -81,14 +86,20 @@ void TRdEditFm::Button1Click()
         return;
     }
     try {
-        const QDateTime when = registered->dateTime() == registered->minimumDateTime() ? QDateTime() : registered->dateTime();
-        updateReader(db_, originalNo_, e, when);
+        ReaderEntry changed = e;
+        changed.photo = fields->photo();
+        updateReader(db_, originalNo_, loaded_, loadedRegistered_, changed, registeredShown());
     } catch (const DbError& err) {
         Prompt::error(this, err.message()); // the window stays open with the entries
         return;
     }
     emit readerChanged(e.number);
     close();
+}
+
+QDateTime TRdEditFm::registeredShown() const
+{
+    return registered->dateTime() == registered->minimumDateTime() ? QDateTime() : registered->dateTime();
 }
 
 void TRdEditFm::Button3Click()

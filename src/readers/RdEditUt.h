@@ -1,5 +1,7 @@
 #pragma once
 
+#include "readers/Readers.h"
+
 #include <QDialog>
 #include <QDateTime>
 
@@ -40,9 +42,13 @@ signals:
     void readerChanged(const QString& readerNo);
 
 private:
+    QDateTime registeredShown() const;
     Db& db_;
     WindowRegistry& registry_;
     QString originalNo_;
+    // What the form showed on opening: only fields changed from it are saved.
+    ReaderEntry loaded_;
+    QDateTime loadedRegistered_;
 };
 
 // The reader's photograph, large; a click closes it.

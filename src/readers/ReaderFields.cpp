@@ -31,7 +31,6 @@ QLineEdit* edit(const char* name, QWidget* parent)
 {
     auto* e = new QLineEdit(parent);
     e->setObjectName(QString::fromLatin1(name));
-    e->setMaxLength(255);
     return e;
 }
 

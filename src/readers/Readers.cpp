@@ -35,16 +35,62 @@ ReaderEntry readerEntryOf(const QSqlRecord& r)
     return e;
 }
 
-void updateReader(Db& db, const QString& originalNo, const ReaderEntry& e, const QDateTime& registered)
+std::optional<QSqlRecord> readerRow(const Db& db, const QString& readerNo)
 {
-    db.execute(QStringLiteral(
-        "update 读者库 set 读者编号 = ?, CardId = ?, 读者姓名 = ?, 性别 = ?, 类别 = ?, 单位部门 = ?, 有效证件 = ?, "
-        "证件号码 = ?, 联系电话 = ?, 有效期 = ?, 班级 = ?, 院系 = ?, 住址 = ?, 备注 = ?, pic = ?, 登记日期 = ?, py = ? "
-        "where 读者编号 = ?"),
-        {e.number, e.cardId, e.name, e.sex, e.category, e.unit, e.paper, e.paperNo, e.phone,
-         e.validUntil.isValid() ? QVariant(e.validUntil) : QVariant(), e.className, e.faculty, e.address, e.remark,
-         e.photo.isEmpty() ? QVariant(QMetaType(QMetaType::QByteArray)) : QVariant(e.photo),
-         registered.isValid() ? QVariant(registered) : QVariant(), MakePy(e.name), originalNo});
+    return db.first(QStringLiteral("select * from 读者库 where 读者编号 = ?"), {readerNo});
+}
+
+void updateReader(Db& db, const QString& originalNo, const ReaderEntry& before, const QDateTime& registeredBefore,
+                  const ReaderEntry& e, const QDateTime& registeredAfter)
+{
+    QStringList sets;
+    QVariantList params;
+    auto text = [&](const char* column, const QString& was, const QString& now) {
+        if (was != now) {
+            sets << QString::fromUtf8(column) + QStringLiteral(" = ?");
+            params << now;
+        }
+    };
+    text("读者编号", before.number, e.number);
+    text("CardId", before.cardId, e.cardId);
+    text("读者姓名", before.name, e.name);
+    text("性别", before.sex, e.sex);
+    text("类别", before.category, e.category);
+    text("单位部门", before.unit, e.unit);
+    text("有效证件", before.paper, e.paper);
+    text("证件号码", before.paperNo, e.paperNo);
+    text("联系电话", before.phone, e.phone);
+    text("班级", before.className, e.className);
+    text("院系", before.faculty, e.faculty);
+    text("住址", before.address, e.address);
+    text("备注", before.remark, e.remark);
+    if (before.name != e.name) {
+        sets << QStringLiteral("py = ?");
+        params << MakePy(e.name);
+    }
+    if (before.validUntil != e.validUntil) {
+        sets << QStringLiteral("有效期 = ?");
+        params << (e.validUntil.isValid() ? QVariant(e.validUntil) : QVariant());
+    }
+    if (registeredBefore != registeredAfter) {
+        sets << QStringLiteral("登记日期 = ?");
+        params << (registeredAfter.isValid() ? QVariant(registeredAfter) : QVariant());
+    }
+    if (before.photo != e.photo) {
+        sets << QStringLiteral("pic = ?");
+        params << (e.photo.isEmpty() ? QVariant(QMetaType(QMetaType::QByteArray)) : QVariant(e.photo));
+    }
+    const QString gone = QStringLiteral("读者“%1”已不在读者库中(可能已被其他工作站删除或改了编号)，没有保存。").arg(originalNo);
+    db.transact([&] {
+        if (sets.isEmpty()) {
+            if (!readerRow(db, originalNo))
+                throw ChangeRefused(gone);
+            return;
+        }
+        db.executeExpecting(1, gone, QStringLiteral("update 读者库 set ") + sets.join(QStringLiteral(", "))
+                                         + QStringLiteral(" where 读者编号 = ?"),
+                            params << originalNo);
+    });
 }
 
 ReaderEntry initialReaderEntry(const Clock& clock)
@@ -68,11 +114,22 @@ Photo loadReaderPhoto(const QString& path)
     }
     QImageReader reader(path);
     reader.setAutoTransform(true);
-    const QImage image = reader.read();
+    const QSize size = reader.size();
+    if (size.isValid() && qint64(size.width()) * size.height() > kMaxPhotoPixels) {
+        out.refusal = QStringLiteral("添加失败:图片有 %1×%2 像素，太大了，请换一张较小的图片。")
+                          .arg(size.width()).arg(size.height());
+        return out;
+    }
+    const QSize card(kPhotoWidth, kPhotoHeight);
+    if (size.isValid() && (size.width() > card.width() || size.height() > card.height()))
+        reader.setScaledSize(size.scaled(card, Qt::KeepAspectRatio)); // decoders that can, scale while reading
+    QImage image = reader.read();
     if (image.isNull()) {
         out.refusal = QStringLiteral("这个文件不是能读的图片:\n%1\n(%2)").arg(path, reader.errorString());
         return out;
     }
+    if (image.width() > card.width() || image.height() > card.height())
+        image = image.scaled(card, Qt::KeepAspectRatio, Qt::SmoothTransformation);
     QBuffer buffer(&out.bmp);
     buffer.open(QIODevice::WriteOnly);
     image.convertToFormat(QImage::Format_RGB32).save(&buffer, "BMP");
@@ -87,14 +144,26 @@ QString ReaderRegistration::registerReader(const ReaderEntry& e)
     db_.transact([&] {
         db_.execute(QStringLiteral(
             "insert into 读者库(读者编号, CardId, 读者姓名, 性别, 类别, 有效证件, 证件号码, 联系电话, 登记日期, "
-            "有效期, 班级, 院系, 单位部门, 住址, 备注, 登记人, 状态, 密码, 未还数量, 累计借阅次数, pic, TmpA) "
-            "values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+            "有效期, 班级, 院系, 单位部门, 住址, 备注, 登记人, 状态, 密码, 未还数量, 累计借阅次数) "
+            "values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
             {e.number.trimmed(), e.cardId.trimmed(), e.name.trimmed(), e.sex.trimmed(), e.category.trimmed(),
              e.paper.trimmed(), e.paperNo.trimmed(), e.phone.trimmed(), now, e.validUntil, e.className.trimmed(),
              e.faculty.trimmed(), e.unit.trimmed(), e.address.trimmed(), e.remark.trimmed(), state_.currentAdmin,
-             QStringLiteral("正常"), QStringLiteral("6039"), 0, 0,
-             e.photo.isEmpty() ? QVariant(QMetaType(QMetaType::QByteArray)) : QVariant(e.photo),
-             now.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")) + QStringLiteral("+A")});
+             QStringLiteral("正常"), QStringLiteral("6039"), 0, 0});
+        // The photograph and the entry stamp are optional: a database of an
+        // older shape without these columns still registers the reader.
+        auto optional = [&](const QString& column, const QVariant& value) {
+            try {
+                db_.transact([&] {
+                    db_.execute(QStringLiteral("update 读者库 set %1 = ? where 读者编号 = ?").arg(column),
+                                {value, e.number.trimmed()});
+                });
+            } catch (const DbError&) {
+            }
+        };
+        if (!e.photo.isEmpty())
+            optional(QStringLiteral("pic"), e.photo);
+        optional(QStringLiteral("TmpA"), now.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")) + QStringLiteral("+A"));
         if (state_.开户费 > Money{}) {
             // The fee row keeps the number and name as typed, and the date alone.
             db_.execute(QStringLiteral("insert into 收入(项目, 时间, 读者编号, 读者姓名, 金额, 管理员) values (?, ?, ?, ?, ?, ?)"),
@@ -155,7 +224,8 @@ void changeReaderState(Db& db, const LoginState& state, const Clock& clock, cons
                        const QString& readerName, const QString& newState, const QString& reason)
 {
     db.transact([&] {
-        db.execute(QStringLiteral("update 读者库 set 状态 = ? where 读者编号 = ?"), {newState, readerNo});
+        db.executeExpecting(1, QStringLiteral("读者“%1”已不在读者库中(可能已被其他工作站删除或改了编号)，状态没有改变。").arg(readerNo),
+                            QStringLiteral("update 读者库 set 状态 = ? where 读者编号 = ?"), {newState, readerNo});
         adminlog::write(db, adminlog::kChangeState, clock.now(), state.currentAdmin,
                         adminlog::changeStateDetails(readerNo, readerName, newState, reason));
     });
@@ -163,33 +233,52 @@ void changeReaderState(Db& db, const LoginState& state, const Clock& clock, cons
 
 std::optional<QSqlRecord> ReaderAccount::findReader(const QString& readerNo) const
 {
-    return db_.first(QStringLiteral("select * from 读者库 where 读者编号 = ?"), {readerNo});
+    return readerRow(db_, readerNo);
 }
 
 ReaderAccount::TopUp ReaderAccount::topUp(const QString& readerNo, const QString& amountText, bool refund,
                                           const QString& remark)
 {
-    Money amount = Money::parse(amountText).value_or(Money{});
+    // The amount box takes digits and a point only; a sign typed some other
+    // way must not turn a refund into a top-up.
+    if (Money::pastLimit(amountText))
+        return {false, MoneyOutOfRange::message()};
+    const auto typed = Money::parse(amountText);
+    if (typed && *typed < Money{})
+        return {false, QStringLiteral("金额不能是负数，退款请勾选“退款(充入负值)”。")};
+    const Money amount = refund ? -typed.value_or(Money{}) : typed.value_or(Money{});
     if (amount.isZero())
         return {false, QStringLiteral("不能充0元!")};
-    if (refund)
-        amount = Money::parse(QStringLiteral("-") + amountText.trimmed()).value_or(-amount);
-    const auto reader = findReader(readerNo);
-    if (!reader)
-        return {false, QStringLiteral("没有找到对应的记录!")};
-    db_.transact([&] {
-        // A relative update: a return posted meanwhile at another desk is not lost.
-        db_.execute(QStringLiteral("update 读者库 set 卡内金额 = round(coalesce(卡内金额, 0) + ?, 4) where 读者编号 = ?"),
-                    {QVariant::fromValue(amount), readerNo});
-        db_.execute(QStringLiteral("insert into 收入(项目, 时间, 读者编号, 读者姓名, 金额, 管理员, 备注) values (?, ?, ?, ?, ?, ?, ?)"),
-                    {QStringLiteral("充值"), clock_.now(), readerNo, reader->value(QStringLiteral("读者姓名")),
-                     QVariant::fromValue(amount), state_.currentAdmin, remark});
-    });
+    const QString notFound = QStringLiteral("没有找到对应的记录!");
+    try {
+        db_.transact([&] {
+            const auto reader = db_.first(QStringLiteral("select 读者姓名, 卡内金额 from 读者库 where 读者编号 = ?")
+                                              + db_.dialect().forUpdate(),
+                                          {readerNo});
+            if (!reader)
+                throw ChangeRefused(notFound);
+            (void)(Money::fromVariant(reader->value(1)) + amount); // a balance past the limit is refused
+            // A relative update: a return posted meanwhile at another desk is not lost.
+            db_.executeExpecting(1, notFound,
+                                 QStringLiteral("update 读者库 set 卡内金额 = %1 where 读者编号 = ?")
+                                     .arg(db_.dialect().roundMoney(QStringLiteral("coalesce(卡内金额, 0) + ?"))),
+                                 {QVariant::fromValue(amount), readerNo});
+            db_.execute(QStringLiteral("insert into 收入(项目, 时间, 读者编号, 读者姓名, 金额, 管理员, 备注) values (?, ?, ?, ?, ?, ?, ?)"),
+                        {QStringLiteral("充值"), clock_.now(), readerNo, reader->value(0),
+                         QVariant::fromValue(amount), state_.currentAdmin, remark});
+        });
+    } catch (const ChangeRefused& e) {
+        return {false, e.message()};
+    } catch (const MoneyOutOfRange&) {
+        return {false, MoneyOutOfRange::message()};
+    }
     return {true, QStringLiteral("充值成功!")};
 }
 
 void ReaderAccount::charge(const QString& item, const QString& amountText, const QString& remark)
 {
+    if (Money::pastLimit(amountText))
+        throw MoneyOutOfRange();
     const Money amount = Money::parse(amountText).value_or(Money{});
     db_.execute(QStringLiteral("insert into 收入(项目, 时间, 金额, 管理员, 备注) values (?, ?, ?, ?, ?)"),
                 {item, clock_.now(), QVariant::fromValue(amount), state_.currentAdmin, remark});

@@ -37,20 +37,31 @@ struct ReaderEntry {
 
 // A stored reader row as the form shows it.
 ReaderEntry readerEntryOf(const QSqlRecord& row);
-// Stores the editor's changes to the reader that was numbered originalNo,
-// with fresh pinyin initials of the name. Throws DbError when refused (a
-// number another reader already has).
-void updateReader(Db& db, const QString& originalNo, const ReaderEntry& entry, const QDateTime& registered);
+// The stored row of one reader, every column, or nothing.
+std::optional<QSqlRecord> readerRow(const Db& db, const QString& readerNo);
+// Stores the editor's changes to the reader that was numbered originalNo:
+// only the columns whose value differs from what the editor loaded (before),
+// so that untouched fields are never rewritten, with fresh pinyin initials
+// when the name changed. Throws ChangeRefused when the reader is no longer
+// there (deleted or renumbered at another desk), DbError when the database
+// refuses the row (a number another reader already has).
+void updateReader(Db& db, const QString& originalNo, const ReaderEntry& before, const QDateTime& registeredBefore,
+                  const ReaderEntry& after, const QDateTime& registeredAfter);
 
 // The registration form's starting values.
 ReaderEntry initialReaderEntry(const Clock& clock);
 
-// A photograph chosen by the operator: refused over 2 MB, otherwise any
-// picture Qt reads, converted to BMP bytes in memory.
+// A photograph chosen by the operator: refused over 2 MB or past
+// kMaxPhotoPixels, otherwise any picture Qt reads, scaled down to fit a card
+// photograph (kPhotoSize) and converted to BMP bytes in memory.
 struct Photo {
     QByteArray bmp;
     QString refusal; // the message when the file is not taken
 };
+inline constexpr int kPhotoWidth = 480;
+inline constexpr int kPhotoHeight = 640;
+// A small file may hold a picture of enormous size; decoding is bounded.
+inline constexpr qint64 kMaxPhotoPixels = 50'000'000;
 Photo loadReaderPhoto(const QString& path);
 
 // Registers readers: the reader row and, when the library charges one, the
@@ -91,7 +102,8 @@ private:
     const Db& db_;
 };
 
-// Suspending and reactivating a reader, with its log record.
+// Suspending and reactivating a reader, with its log record. Throws
+// ChangeRefused when the reader is no longer there; then nothing is logged.
 void changeReaderState(Db& db, const LoginState& state, const Clock& clock, const QString& readerNo,
                        const QString& readerName, const QString& newState, const QString& reason);
 
@@ -104,11 +116,15 @@ public:
 
     struct TopUp {
         bool done = false;
-        QString message; // "不能充0元!", "没有找到对应的记录!" or "充值成功!"
+        QString message; // "不能充0元!", "没有找到对应的记录!", a refusal of the amount, or "充值成功!"
     };
-    // Adds the amount (or takes it off as a refund) and books it, in one transaction.
+    // Reads the reader, adds the amount (or takes it off as a refund) and
+    // books it, in one unit: a reader deleted or renumbered meanwhile gets
+    // "没有找到对应的记录!" and nothing is booked. The amount text is a
+    // positive number; the refund box gives the sign.
     TopUp topUp(const QString& readerNo, const QString& amountText, bool refund, const QString& remark);
-    // Books a cash charge not tied to a reader; an empty or unreadable amount books 0.
+    // Books a cash charge not tied to a reader; an empty or unreadable amount
+    // books 0. Throws MoneyOutOfRange for an amount past the limit.
     void charge(const QString& item, const QString& amountText, const QString& remark);
 
     // The ledger between two dates: the to date counts from its midnight.

@@ -1,7 +1,8 @@
 #include "widgets/Application.h"
 
 #include "db/Db.h"
-#include "widgets/Prompt.h"
+
+#include <QDebug>
 
 namespace shelvar {
 
@@ -10,9 +11,11 @@ bool Application::notify(QObject* receiver, QEvent* event)
     try {
         return QApplication::notify(receiver, event);
     } catch (const DbError& e) {
-        Prompt::error(activeWindow(), e.message());
+        qCritical().noquote() << "an error escaped its handler:" << e.message() << e.statement();
     } catch (const std::exception& e) {
-        Prompt::error(activeWindow(), QString::fromUtf8(e.what()));
+        qCritical().noquote() << "an error escaped its handler:" << e.what();
+    } catch (...) {
+        qCritical() << "an unknown error escaped its handler";
     }
     return false;
 }

@@ -4,9 +4,9 @@
 
 namespace shelvar {
 
-// The application object of both programs and the tests. A database error
-// that a window does not handle itself is shown to the operator and ends only
-// the handler that ran into it, never the program.
+// The application object of both programs and the tests. Handlers catch
+// their own errors (runHandler); this is only the last net, which logs an
+// error that escaped one instead of ending the program.
 class Application : public QApplication {
     Q_OBJECT
 public:

@@ -1,5 +1,9 @@
 #include "widgets/FormHelpers.h"
 
+#include "db/Db.h"
+#include "db/Money.h"
+#include "widgets/Prompt.h"
+
 #include <QAction>
 #include <QEvent>
 #include <QTimer>
@@ -8,6 +12,21 @@
 #include <QToolBar>
 
 namespace shelvar {
+
+void runHandler(QWidget* window, const std::function<void()>& handler)
+{
+    try {
+        handler();
+    } catch (const DbError& e) {
+        Prompt::error(window, e.message());
+    } catch (const MoneyOutOfRange&) {
+        Prompt::error(window, MoneyOutOfRange::message());
+    } catch (const std::exception& e) {
+        Prompt::error(window, QString::fromUtf8(e.what()));
+    } catch (...) {
+        Prompt::error(window, QStringLiteral("发生了未知的错误，这次操作没有完成。"));
+    }
+}
 
 QPushButton* namedButton(const char* objectName, const QString& caption, QWidget* parent)
 {

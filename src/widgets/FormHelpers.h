@@ -1,21 +1,50 @@
 #pragma once
 
 #include <QAction>
+#include <QPushButton>
 #include <QString>
 #include <functional>
 #include <initializer_list>
+#include <type_traits>
 
-class QAction;
 class QHBoxLayout;
-class QPushButton;
 class QToolBar;
 class QWidget;
 
 namespace shelvar {
 
+// Runs one handler of a window. Nothing it throws goes on into Qt's frames
+// (they are not built to pass exceptions): the error is shown through Prompt
+// and the window stays open and usable.
+void runHandler(QWidget* window, const std::function<void()>& handler);
+
+// Connects a signal to a window's handler (a member function without
+// arguments, or a callable without arguments) run through runHandler; the
+// signal's own arguments are not passed on.
+template <class Sender, class Signal, class Window, class Handler>
+QMetaObject::Connection onSignal(Sender* sender, Signal signal, Window* window, Handler handler)
+{
+    return QObject::connect(sender, signal, window, [window, handler] {
+        runHandler(window, [&] {
+            if constexpr (std::is_member_function_pointer_v<Handler>)
+                (window->*handler)();
+            else
+                handler();
+        });
+    });
+}
+
 // A push button carrying its designer name as object name. It never becomes
 // the default button by focus alone: Enter belongs to the box being typed in.
 QPushButton* namedButton(const char* objectName, const QString& caption, QWidget* parent);
+// The same, running the window's handler when clicked.
+template <class Window, class Handler>
+QPushButton* namedButton(const char* objectName, const QString& caption, Window* window, Handler handler)
+{
+    QPushButton* b = namedButton(objectName, caption, window);
+    onSignal(b, &QPushButton::clicked, window, handler);
+    return b;
+}
 // The window's tool bar, named "ToolBar1".
 QToolBar* namedToolBar(QWidget* parent);
 // A tool-bar command with its designer name.
@@ -25,7 +54,7 @@ template <class Window, class Handler>
 QAction* namedAction(QToolBar* bar, const char* objectName, const QString& caption, Window* window, Handler handler)
 {
     QAction* a = namedAction(bar, objectName, caption);
-    QObject::connect(a, &QAction::triggered, window, handler);
+    onSignal(a, &QAction::triggered, window, handler);
     return a;
 }
 // Runs action after each mouse click in the widget has been handled (so that

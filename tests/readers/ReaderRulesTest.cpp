@@ -3,9 +3,13 @@
 #include "db/Db.h"
 #include "readers/Readers.h"
 #include "readers/ReaderDesk.h"
+#include "db/TextHelpers.h"
 #include "support/TestDb.h"
+#include "support/Together.h"
 
 #include <QFile>
+#include <QFileInfo>
+#include <atomic>
 #include <QImage>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -96,6 +100,64 @@ TEST(ReaderPhoto, RefusesLargeFilesAndStoresBitmaps)
     }
     EXPECT_FALSE(loadReaderPhoto(text).refusal.isEmpty());
     EXPECT_FALSE(QFile::exists(QStringLiteral("temp.bmp"))); // nothing left in the working directory
+
+    // A tiny file of an enormous picture is stored at card-photo size.
+    const QString huge = dir.filePath(QStringLiteral("huge.png"));
+    QImage wide(5600, 4200, QImage::Format_Mono);
+    wide.fill(0);
+    ASSERT_TRUE(wide.save(huge, "PNG"));
+    ASSERT_LT(QFileInfo(huge).size(), 2 * 1048576);
+    const Photo scaled = loadReaderPhoto(huge);
+    EXPECT_TRUE(scaled.refusal.isEmpty());
+    EXPECT_EQ(QImage::fromData(scaled.bmp, "BMP").size(), QSize(kPhotoWidth, 360));
+    EXPECT_LT(scaled.bmp.size(), 2 * 1048576);
+}
+
+// A database of an older shape without the photograph and stamp columns
+// still registers the reader, with everything else stored.
+TEST(ReaderRegistration, OlderShapeWithoutPhotoAndStampColumns)
+{
+    Desk d;
+    d.db().exec(QStringLiteral("alter table 读者库 drop column pic"));
+    d.db().exec(QStringLiteral("alter table 读者库 drop column TmpA"));
+    d.state.开户费 = Money::fromUnits(50000);
+    ReaderEntry e = initialReaderEntry(d.clock);
+    e.number = QStringLiteral("R1");
+    e.name = QStringLiteral("张三");
+    e.photo = QByteArray("BMxx");
+    EXPECT_EQ(ReaderRegistration(d.db(), d.state, d.clock).registerReader(e), QStringLiteral("保存完毕"));
+    EXPECT_EQ(d.count("select count(*) from 读者库 where 读者姓名 = ?", {QStringLiteral("张三")}), 1);
+    EXPECT_EQ(d.count("select count(*) from 收入"), 1);
+    EXPECT_FALSE(d.db().inTransaction());
+}
+
+// The editor writes only what was changed; a reader gone meanwhile is named.
+TEST(ReaderEditing, SavesOnlyChangedFieldsAndNamesAVanishedReader)
+{
+    Desk d;
+    d.addReader(QStringLiteral("R1"), QStringLiteral("张三"), QStringLiteral("C1"));
+    const QString longRemark = QString(400, u'注');
+    d.db().execute(QStringLiteral("update 读者库 set 备注 = ?, 住址 = ? where 读者编号 = ?"),
+                   {longRemark, QString(300, u'址'), QStringLiteral("R1")});
+    const ReaderEntry before = readerEntryOf(*readerRow(d.db(), QStringLiteral("R1")));
+    ReaderEntry after = before;
+    after.phone = QStringLiteral("5550100");
+    after.name = QStringLiteral("李四");
+    // Meanwhile another desk changed the address: an untouched field keeps that change.
+    d.db().execute(QStringLiteral("update 读者库 set 住址 = ? where 读者编号 = ?"), {QStringLiteral("新址"), QStringLiteral("R1")});
+    updateReader(d.db(), QStringLiteral("R1"), before, {}, after, {});
+    const auto row = readerRow(d.db(), QStringLiteral("R1"));
+    EXPECT_EQ(row->value(QStringLiteral("联系电话")).toString(), QStringLiteral("5550100"));
+    EXPECT_EQ(row->value(QStringLiteral("py")).toString(), MakePy(QStringLiteral("李四")));
+    EXPECT_EQ(row->value(QStringLiteral("备注")).toString(), longRemark);
+    EXPECT_EQ(row->value(QStringLiteral("住址")).toString(), QStringLiteral("新址"));
+
+    d.db().execute(QStringLiteral("update 读者库 set 读者编号 = ? where 读者编号 = ?"), {QStringLiteral("R9"), QStringLiteral("R1")});
+    EXPECT_THROW(updateReader(d.db(), QStringLiteral("R1"), before, {}, after, {}), ChangeRefused);
+    EXPECT_THROW(updateReader(d.db(), QStringLiteral("R1"), before, {}, before, {}), ChangeRefused);
+    EXPECT_THROW(changeReaderState(d.db(), d.state, d.clock, QStringLiteral("R1"), QStringLiteral("张三"),
+                                   QStringLiteral("停用"), QString()), ChangeRefused);
+    EXPECT_EQ(d.count("select count(*) from 管理员日志"), 0); // no log of a change that did not happen
 }
 
 TEST(ReaderSearch, ConditionsAsATable)
@@ -183,6 +245,10 @@ TEST(ReaderAccount, TopUpRefundAndCharges)
         {"abc", true, "R1", "不能充0元!", "50.5"},
         {"0.1", false, "R1", "充值成功!", "50.6"},
         {"10", false, "R9", "没有找到对应的记录!", "50.6"}, // no reader: refused, nothing booked
+        {"-5", true, "R1", "金额不能是负数，退款请勾选“退款(充入负值)”。", "50.6"}, // never a refund turned top-up
+        {"-5", false, "R1", "金额不能是负数，退款请勾选“退款(充入负值)”。", "50.6"},
+        {"100000000000001", false, "R1", "金额超出范围: 金额的绝对值不能超过 100000000000000 元。", "50.6"},
+        {"99999999999999.9", false, "R1", "金额超出范围: 金额的绝对值不能超过 100000000000000 元。", "50.6"}, // the balance would pass it
     };
     for (const Case& c : cases) {
         const auto r = account.topUp(QString::fromLatin1(c.reader), QString::fromLatin1(c.amount), c.refund, QStringLiteral("备注'"));
@@ -204,6 +270,30 @@ TEST(ReaderAccount, TopUpRefundAndCharges)
     EXPECT_EQ(Money::fromVariant(charges[0].value(1)), Money{});
     EXPECT_TRUE(charges[0].value(2).isNull());
     EXPECT_EQ(Money::fromVariant(charges[1].value(1)).toString(), QStringLiteral("2.5"));
+}
+
+// Two desks top up one reader at once while a third renumbers the reader back
+// and forth: every top-up reported done is on the card and booked once, every
+// refused one left nothing.
+TEST(ReaderAccount, TopUpsFromSeveralDesksAreNeverLost)
+{
+    Desk d;
+    d.addReader(QStringLiteral("R1"), QStringLiteral("张三"), QString());
+    std::atomic<int> done = 0, refused = 0;
+    test::together(d.t.location(), 3, [&](Db& db, int worker) {
+        for (int i = 0; i < 40; ++i) {
+            if (worker == 2) {
+                db.execute(QStringLiteral("update 读者库 set 读者编号 = ? where 读者编号 = ?"),
+                           {i % 2 ? QStringLiteral("R1") : QStringLiteral("R1x"), i % 2 ? QStringLiteral("R1x") : QStringLiteral("R1")});
+                continue;
+            }
+            const auto r = ReaderAccount(db, d.state, d.clock).topUp(QStringLiteral("R1"), QStringLiteral("1"), false, {});
+            (r.done ? done : refused)++;
+        }
+    });
+    EXPECT_EQ(done + refused, 80);
+    EXPECT_EQ(Money::fromVariant(d.db().scalar(QStringLiteral("select 卡内金额 from 读者库"))), Money::fromUnits(10000) * done);
+    EXPECT_EQ(d.count("select count(*) from 收入"), done.load());
 }
 
 TEST(ReaderAccount, IncomeStatisticsCountTheToDateFromItsMidnight)
