@@ -184,7 +184,7 @@ QSqlQuery Db::run(const QString& sql, const QVariantList& params) const
                                          || serverConnectionBad(connection()))) {
         connectionLost_ = true;
         throw DbError(QStringLiteral("与数据库服务器的连接断开了: %1").arg(error.text().trimmed()),
-                      QStringLiteral("08006"), sql);
+                      QString::fromLatin1(DbError::kConnectionLostCode), sql);
     }
     throw errorOf(error, sql);
 }
@@ -217,7 +217,7 @@ void Db::reconnect() const
     db.close();
     if (!db.open())
         throw DbError(QStringLiteral("与数据库服务器的连接断开了，重新连接也没有成功: %1").arg(db.lastError().text().trimmed()),
-                      QStringLiteral("08006"));
+                      QString::fromLatin1(DbError::kConnectionLostCode));
     connectionLost_ = false;
     const_cast<Db*>(this)->setUpSession();
 }

@@ -23,6 +23,9 @@ public:
     QString message() const { return message_; }
     QString nativeCode() const { return nativeCode_; }
     QString statement() const { return statement_; }
+    // The server connection broke while the statement ran.
+    bool connectionLost() const { return nativeCode_ == QLatin1String(kConnectionLostCode); }
+    static constexpr const char* kConnectionLostCode = "08006";
 
 private:
     QString message_;

@@ -13,6 +13,7 @@
 #include "db/Db.h"
 #include "ui/main/AboutUt.h"
 #include "ui/main/DesktopTools.h"
+#include "widgets/FormHelpers.h"
 #include "widgets/Prompt.h"
 #include "widgets/WindowRegistry.h"
 
@@ -120,7 +121,7 @@ QAction* TMainFm::addCommand(QMenu* menu, const char* name, const QString& capti
     // A command whose window is not part of the program yet stays disabled.
     action->setEnabled(bool(handler));
     if (handler)
-        connect(action, &QAction::triggered, this, [handler] { handler(); });
+        onSignal(action, &QAction::triggered, this, handler);
     menu->addAction(action);
     return action;
 }
