@@ -1,7 +1,11 @@
 #!/usr/bin/env bash
-# Runs every benchmark program under bench/ and prints its figures.
+# Runs every benchmark program under bench/ and prints its figures. The
+# server-side figures run against the same throw-away PostgreSQL server as the
+# tests.
 set -euo pipefail
 BUILD=${1:-build}
+pgenv=$(bash "$(dirname "$0")/pg-test-server.sh")
+export $pgenv
 for b in "$BUILD"/bench/bench_*; do
   [ -x "$b" ] || continue
   echo "== $(basename "$b")"
