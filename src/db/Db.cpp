@@ -4,6 +4,7 @@
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlField>
+#include <QRegularExpression>
 
 #include <libpq-fe.h>
 
@@ -128,6 +129,7 @@ void Db::setUpSession()
 Db::~Db()
 {
     failedStatements_.clear();
+    keptStatements_.clear();
     {
         QSqlDatabase db = QSqlDatabase::database(name_, false);
         if (db.isOpen())
@@ -160,6 +162,18 @@ bool serverConnectionBad(const QSqlDatabase& db)
 
 } // namespace
 
+void Db::fail(QSqlQuery& q, const QString& sql) const
+{
+    const QSqlError error = q.lastError();
+    if (kind() == DbEngine::Postgres && (dialect_->isConnectionLost(error.nativeErrorCode(), error.text())
+                                         || serverConnectionBad(connection()))) {
+        connectionLost_ = true;
+        throw DbError(QStringLiteral("与数据库服务器的连接断开了: %1").arg(error.text().trimmed()),
+                      QString::fromLatin1(DbError::kConnectionLostCode), sql);
+    }
+    throw errorOf(error, sql);
+}
+
 QSqlQuery Db::run(const QString& sql, const QVariantList& params) const
 {
     QSqlQuery q(connection());
@@ -177,19 +191,12 @@ QSqlQuery Db::run(const QString& sql, const QVariantList& params) const
     }
     if (ok)
         return q;
-    const QSqlError error = q.lastError();
     if (depth_ > 0)
         failedStatements_.append(q);
-    if (kind() == DbEngine::Postgres && (dialect_->isConnectionLost(error.nativeErrorCode(), error.text())
-                                         || serverConnectionBad(connection()))) {
-        connectionLost_ = true;
-        throw DbError(QStringLiteral("与数据库服务器的连接断开了: %1").arg(error.text().trimmed()),
-                      QString::fromLatin1(DbError::kConnectionLostCode), sql);
-    }
-    throw errorOf(error, sql);
+    fail(q, sql);
 }
 
-QSqlQuery Db::exec(const QString& sql, const QVariantList& params) const
+void Db::checkValues(const QString& sql, const QVariantList& params) const
 {
     // PostgreSQL refuses a NUL inside text and SQLite would cut the text at it
     // in most readers: refused alike on both, before anything is sent.
@@ -198,6 +205,16 @@ QSqlQuery Db::exec(const QString& sql, const QVariantList& params) const
             throw DbError(QStringLiteral("文字中含有不可见的空字符(NUL)，不能保存，请删去后再试。"), {}, sql);
     if (connectionLost_ && depth_ == 0)
         reconnect();
+}
+
+QSqlQuery Db::exec(const QString& sql, const QVariantList& params) const
+{
+    checkValues(sql, params);
+    // A change of the tables' shape makes kept statements stale.
+    static const QRegularExpression shapeChange(QStringLiteral("^\\s*(create|alter|drop)\\b"),
+                                                QRegularExpression::CaseInsensitiveOption);
+    if (!keptStatements_.isEmpty() && shapeChange.match(sql).hasMatch())
+        keptStatements_.clear();
     try {
         return run(sql, params);
     } catch (const DbError&) {
@@ -210,9 +227,50 @@ QSqlQuery Db::exec(const QString& sql, const QVariantList& params) const
     return run(sql, params);
 }
 
+QSqlQuery& Db::kept(const QString& sql) const
+{
+    if (auto it = keptStatements_.find(sql); it != keptStatements_.end())
+        return **it;
+    if (keptStatements_.size() >= 200)
+        keptStatements_.clear();
+    auto q = std::make_shared<QSqlQuery>(connection());
+    q->setForwardOnly(true);
+    if (!q->prepare(sql))
+        fail(*q, sql);
+    keptStatements_.insert(sql, q);
+    return *q;
+}
+
+template <class F>
+auto Db::withKept(const QString& sql, const QVariantList& params, F consume) const
+{
+    if (params.isEmpty()) { // nothing to bind: statements of shape and one-off reads run as they are
+        QSqlQuery q = exec(sql);
+        return consume(q);
+    }
+    checkValues(sql, params);
+    for (int attempt = 0;; ++attempt) {
+        try {
+            QSqlQuery& q = kept(sql);
+            for (int i = 0; i < params.size(); ++i)
+                q.bindValue(i, dialect_->bindable(params[i]));
+            if (!q.exec())
+                fail(q, sql);
+            auto out = consume(q);
+            q.finish(); // an SQLite read ends here, not at the next use
+            return out;
+        } catch (const DbError&) {
+            if (!connectionLost_ || depth_ > 0 || attempt > 0)
+                throw;
+        }
+        reconnect(); // outside a unit nothing was half done: once more
+    }
+}
+
 void Db::reconnect() const
 {
     failedStatements_.clear();
+    keptStatements_.clear();
     QSqlDatabase db = connection();
     db.close();
     if (!db.open())
@@ -224,7 +282,7 @@ void Db::reconnect() const
 
 int Db::execute(const QString& sql, const QVariantList& params) const
 {
-    return exec(sql, params).numRowsAffected();
+    return withKept(sql, params, [](QSqlQuery& q) { return q.numRowsAffected(); });
 }
 
 void Db::executeExpecting(int rows, const QString& refusal, const QString& sql, const QVariantList& params) const
@@ -235,25 +293,26 @@ void Db::executeExpecting(int rows, const QString& refusal, const QString& sql, 
 
 std::optional<QSqlRecord> Db::first(const QString& sql, const QVariantList& params) const
 {
-    QSqlQuery q = exec(sql, params);
-    if (!q.next())
-        return std::nullopt;
-    return q.record();
+    return withKept(sql, params, [](QSqlQuery& q) -> std::optional<QSqlRecord> {
+        if (!q.next())
+            return std::nullopt;
+        return q.record();
+    });
 }
 
 QList<QSqlRecord> Db::all(const QString& sql, const QVariantList& params) const
 {
-    QSqlQuery q = exec(sql, params);
-    QList<QSqlRecord> rows;
-    while (q.next())
-        rows.append(q.record());
-    return rows;
+    return withKept(sql, params, [](QSqlQuery& q) {
+        QList<QSqlRecord> rows;
+        while (q.next())
+            rows.append(q.record());
+        return rows;
+    });
 }
 
 QVariant Db::scalar(const QString& sql, const QVariantList& params) const
 {
-    QSqlQuery q = exec(sql, params);
-    return q.next() ? q.value(0) : QVariant();
+    return withKept(sql, params, [](QSqlQuery& q) { return q.next() ? q.value(0) : QVariant(); });
 }
 
 qint64 Db::insertId(const QString& sql, const QVariantList& params) const

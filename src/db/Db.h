@@ -3,6 +3,7 @@
 #include "db/Dialect.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -124,6 +125,13 @@ private:
     Db(DbLocation location, QString name, std::unique_ptr<Dialect> dialect);
     void setUpSession();
     QSqlQuery run(const QString& sql, const QVariantList& params) const;
+    [[noreturn]] void fail(QSqlQuery& q, const QString& sql) const;
+    void checkValues(const QString& sql, const QVariantList& params) const;
+    // The connection's kept statement for sql, prepared on first use.
+    QSqlQuery& kept(const QString& sql) const;
+    // Runs sql on its kept statement and hands the result to consume.
+    template <class F>
+    auto withKept(const QString& sql, const QVariantList& params, F consume) const;
     // After a lost server connection: opens it again, or throws saying so.
     void reconnect() const;
     void freeFailedStatements() const;
@@ -135,6 +143,9 @@ private:
     // Failed statements inside a unit are kept until it rolls back: the server
     // refuses to free a prepared statement while the transaction is aborted.
     mutable QList<QSqlQuery> failedStatements_;
+    // Statements with values that execute, first, all and scalar run again
+    // and again (a desk's lookups, an import's insert per row) stay prepared.
+    mutable QHash<QString, std::shared_ptr<QSqlQuery>> keptStatements_;
     mutable bool connectionLost_ = false;
 };
 

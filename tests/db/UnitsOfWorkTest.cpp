@@ -132,18 +132,25 @@ TEST(UnitsOfWork, RefusedStatementsLeaveNothingPreparedOnTheServer)
     TestDb t;
     Db& db = t.db();
     db.execute(QStringLiteral("insert into 分类(名称) values (?)"), {QStringLiteral("文学")});
-    const int before = count(db, "select count(*) from pg_prepared_statements");
-    db.transact([&] {
-        for (int i = 0; i < 20; ++i) {
-            try {
-                db.transact([&] { db.execute(QStringLiteral("insert into 分类(名称) values (?)"), {QStringLiteral("文学")}); });
-            } catch (const DbError&) {
+    auto refuseMany = [&] {
+        db.transact([&] {
+            for (int i = 0; i < 20; ++i) {
+                try {
+                    db.transact([&] { db.execute(QStringLiteral("insert into 分类(名称) values (?)"), {QStringLiteral("文学")}); });
+                } catch (const DbError&) {
+                }
+                try { // a statement run once, not kept
+                    db.transact([&] { db.exec(QStringLiteral("insert into 分类(名称) values (?)"), {QStringLiteral("文学")}); });
+                } catch (const DbError&) {
+                }
             }
-        }
-    });
-    EXPECT_THROW(db.transact([&] { db.execute(QStringLiteral("insert into 分类(名称) values (?)"), {QStringLiteral("文学")}); }),
-                 DbError);
-    EXPECT_EQ(count(db, "select count(*) from pg_prepared_statements"), before);
+        });
+        EXPECT_THROW(db.transact([&] { db.exec(QStringLiteral("insert into 分类(名称) values (?)"), {QStringLiteral("文学")}); }),
+                     DbError);
+        return count(db, "select count(*) from pg_prepared_statements where name like ?", {QStringLiteral("%")});
+    };
+    const int before = refuseMany();
+    EXPECT_EQ(refuseMany(), before);
 }
 
 // The server ends the connection (a restart): the next action connects again;
