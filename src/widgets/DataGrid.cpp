@@ -93,6 +93,7 @@ DataGrid::DataGrid(Db& db, QWidget* parent) : QWidget(parent)
     connect(model_, &DataGridModel::fetchFailed, this,
             [this](const QString& message) { Prompt::error(this, message); }, Qt::QueuedConnection);
     const auto repaintFooter = [this] { footer_->update(); };
+    connect(model_, &DataGridModel::totalsChanged, footer_, repaintFooter);
     connect(header_, &QHeaderView::sectionResized, footer_, repaintFooter);
     connect(header_, &QHeaderView::sectionMoved, footer_, repaintFooter);
     connect(header_, &QHeaderView::geometriesChanged, footer_, repaintFooter);
@@ -288,9 +289,18 @@ int DataGrid::currentRow() const
     return current.isValid() ? current.row() : -1;
 }
 
+int DataGrid::rowCount() const
+{
+    try {
+        return model_->totalRowCount();
+    } catch (const DbError&) {
+        return model_->rowCount(); // the failure is told where the count was wanted first
+    }
+}
+
 void DataGrid::setCurrentRow(int row)
 {
-    if (row < 0 || row >= model_->rowCount())
+    if (row < 0 || row >= rowCount())
         return;
     const QModelIndex index = model_->index(row, firstVisibleColumn());
     view_->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
@@ -329,6 +339,7 @@ QVariant DataGrid::value(int row, const QString& field) const
 
 QString DataGrid::summaryText(const QString& field) const
 {
+    rowCount(); // the totals come with the count
     QStringList texts;
     for (int i = 0; i < model_->summaries().size(); ++i) {
         if (model_->summaries()[i].field.compare(field, Qt::CaseInsensitive) == 0)
