@@ -1,6 +1,7 @@
 #include "widgets/DataGrid.h"
 
 #include "db/Db.h"
+#include "db/Schema.h"
 #include "widgets/DataGridFilterPopup.h"
 #include "widgets/DataGridHeader.h"
 #include "widgets/Prompt.h"
@@ -287,6 +288,14 @@ int DataGrid::currentRow() const
 {
     const QModelIndex current = view_->currentIndex();
     return current.isValid() ? current.row() : -1;
+}
+
+void DataGrid::useTextIndexOf(const QString& table, const QString& keyColumn)
+{
+    for (const schema::TextIndex& index : schema::textIndexes()) {
+        if (index.table == table)
+            model_->addTextIndex({index.table, index.key, keyColumn, index.columns});
+    }
 }
 
 int DataGrid::rowCount() const

@@ -43,6 +43,9 @@ public:
     void setDefaultOrder(const QList<GridOrderTerm>& terms) { model_->setDefaultOrder(terms); }
     // A trigram index that serves contains-filters on some columns.
     void addTextIndex(const GridTextIndex& index) { model_->addTextIndex(index); }
+    // The database's trigram index on table serves the list's contains-filters;
+    // keyColumn is the list's column that holds the table's key.
+    void useTextIndexOf(const QString& table, const QString& keyColumn);
     const GridQuery& query() const { return model_->query(); }
 
     // Binds the grid to a query and shows its rows.

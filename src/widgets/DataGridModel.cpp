@@ -329,6 +329,31 @@ QList<QVariantList> DataGridModel::fetchRows(const GridStatement& statement, QSq
     return rows;
 }
 
+QList<QVariantList> DataGridModel::readAll(const std::function<bool(qint64)>& progress) const
+{
+    const GridStatement statement = query_.select();
+    QSqlQuery q(db_.connection());
+    q.setForwardOnly(true);
+    if (!q.prepare(statement.sql))
+        throw DbError(q.lastError().text(), q.lastError().nativeErrorCode(), statement.sql);
+    for (const QVariant& p : statement.params)
+        q.addBindValue(db_.dialect().bindable(p));
+    if (!q.exec())
+        throw DbError(q.lastError().text(), q.lastError().nativeErrorCode(), statement.sql);
+    QList<QVariantList> rows;
+    const int fields = q.record().count();
+    while (q.next()) {
+        QVariantList row;
+        row.reserve(fields);
+        for (int i = 0; i < fields; ++i)
+            row << (columns_.value(i).type.id() == QMetaType::QByteArray ? QVariant() : typed(q.value(i), i));
+        rows << row;
+        if (progress && rows.size() % 512 == 0 && !progress(rows.size()))
+            break;
+    }
+    return rows;
+}
+
 // Runs the statements of a seek in turn until limit rows are read.
 QList<QVariantList> DataGridModel::fetchSeek(const QList<GridStatement>& statements, int limit) const
 {

@@ -7,6 +7,7 @@
 #include <QSqlRecord>
 #include <QString>
 #include <QVariant>
+#include <functional>
 #include <optional>
 
 #include "widgets/GridQuery.h"
@@ -117,6 +118,13 @@ public:
     GridFormat format(int column) const;
     bool isHidden(int column) const;
     int width(int column) const;
+
+    // Every row of the list, typed, read by one forward-only statement (prints).
+    // progress(rows read) returns false to stop; then the rows read so far are
+    // returned. Pictures are left out. Throws DbError.
+    QList<QVariantList> readAll(const std::function<bool(qint64)>& progress = {}) const;
+    // A value as the database gave it for a column, typed as value() types it.
+    QVariant typedValue(const QVariant& raw, int column) const { return typed(raw, column); }
 
     // Typed value of a cell (as Qt::EditRole gives it).
     QVariant value(int row, int column) const;
