@@ -171,9 +171,12 @@ qint64 writeGridToXlsx(DataGridModel& model, const QString& path, const QList<Ex
     if (!q.exec())
         throw DbError(q.lastError().text(), q.lastError().nativeErrorCode(), statement.sql);
 
+    // The lookups run on a connection of their own: the server streams the
+    // list's rows on this one, and a second statement there would end it.
+    std::unique_ptr<Db> lookupDb = lookups.isEmpty() ? nullptr : Db::open(db.location());
     QList<QSqlQuery> lookupQueries;
     for (const ExportLookup& l : lookups) {
-        QSqlQuery lq(db.connection());
+        QSqlQuery lq(lookupDb->connection());
         lq.setForwardOnly(true);
         if (!lq.prepare(l.sql))
             throw DbError(lq.lastError().text(), lq.lastError().nativeErrorCode(), l.sql);
