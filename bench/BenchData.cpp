@@ -35,6 +35,14 @@ void run(QSqlQuery& q)
 
 void generate(Db& db, const Sizes& sizes)
 {
+    // A photograph of the given size, the same bytes for every reader.
+    QByteArray photo;
+    if (sizes.photoBytes > 0) {
+        photo = QByteArray("BM");
+        photo.resize(sizes.photoBytes);
+        for (int i = 2; i < photo.size(); ++i)
+            photo[i] = char(i * 31 % 251);
+    }
     QRandomGenerator rng(20261212);
     const QDate start(2020, 1, 1);
     db.transact([&] {
@@ -63,7 +71,7 @@ void generate(Db& db, const Sizes& sizes)
         QSqlQuery reader(db.connection());
         prepare(reader, QStringLiteral(
             "insert into 读者库(读者编号, 读者姓名, 性别, 类别, 单位部门, 累计借阅次数, 未还数量, 有效期, 状态, "
-            "密码, 卡内金额, 登记人, CardId, 登记日期, py) values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+            "密码, 卡内金额, 登记人, CardId, 登记日期, py, pic) values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
         for (int i = 0; i < sizes.readers; ++i) {
             const QVariantList values{
                 QStringLiteral("R%1").arg(i, 7, 10, QLatin1Char('0')),
@@ -73,7 +81,8 @@ void generate(Db& db, const Sizes& sizes)
                 QDateTime(QDate(2060, 1, 1), QTime(0, 0)), QStringLiteral("正常"), QStringLiteral("6039"),
                 QVariant::fromValue(Money::fromUnits(rng.bounded(1000000))), QStringLiteral("超级管理员"),
                 QStringLiteral("C%1").arg(i, 9, 10, QLatin1Char('0')),
-                QDateTime(start.addDays(i % 2000), QTime(0, 0)), QStringLiteral("ZS")};
+                QDateTime(start.addDays(i % 2000), QTime(0, 0)), QStringLiteral("ZS"),
+                photo.isEmpty() ? QVariant(QMetaType(QMetaType::QByteArray)) : QVariant(photo)};
             for (const QVariant& v : values)
                 reader.addBindValue(db.dialect().bindable(v));
             run(reader);
@@ -105,12 +114,77 @@ void generate(Db& db, const Sizes& sizes)
     });
 }
 
+namespace {
+
+QString sizesName(const Sizes& sizes)
+{
+    QString name = QStringLiteral("v%1_%2_%3_%4").arg(schema::kCurrentVersion).arg(sizes.books).arg(sizes.readers).arg(sizes.loans);
+    if (sizes.photoBytes > 0)
+        name += QStringLiteral("_p%1").arg(sizes.photoBytes);
+    return name;
+}
+
+// Generating with the trigram indexes in place costs far more than building
+// them once over the rows.
+void generateThenIndex(Db& db, const Sizes& sizes)
+{
+    db.transact([&] {
+        for (const schema::TextIndex& index : schema::textIndexes()) {
+            if (db.kind() == DbEngine::Sqlite) {
+                for (const char* trigger : {"_fts_ai", "_fts_ad", "_fts_au"})
+                    db.exec(QStringLiteral("drop trigger %1%2").arg(index.table, QString::fromUtf8(trigger)));
+                db.exec(QStringLiteral("drop table %1_fts").arg(index.table));
+            } else {
+                for (const QString& c : index.columns)
+                    db.exec(QStringLiteral("drop index if exists %1_%2_trgm").arg(index.table, c));
+            }
+        }
+    });
+    generate(db, sizes);
+    db.transact([&] { schema::createTextIndexes(db); });
+    db.exec(QStringLiteral("analyze"));
+}
+
+} // namespace
+
+std::optional<DbLocation> cachedPostgres(const Sizes& sizes)
+{
+    if (qEnvironmentVariableIsEmpty("SHELVAR_PG_HOST"))
+        return std::nullopt;
+    DbLocation server;
+    server.kind = DbEngine::Postgres;
+    server.host = qEnvironmentVariable("SHELVAR_PG_HOST");
+    server.port = qEnvironmentVariableIntValue("SHELVAR_PG_PORT") ? qEnvironmentVariableIntValue("SHELVAR_PG_PORT") : 5432;
+    server.user = qEnvironmentVariable("SHELVAR_PG_USER", QStringLiteral("postgres"));
+    server.password = qEnvironmentVariable("SHELVAR_PG_PASSWORD");
+    server.database = QStringLiteral("postgres");
+    const QString name = QStringLiteral("shelvar_bench_") + sizesName(sizes);
+    DbLocation target = server;
+    target.database = name;
+    {
+        auto admin = Db::open(server);
+        if (admin->scalar(QStringLiteral("select count(*) from pg_database where datname = ?"), {name}).toInt() > 0)
+            return target;
+        admin->exec(QStringLiteral("drop database if exists %1_part").arg(name));
+        admin->exec(QStringLiteral("create database %1_part encoding 'UTF8' template template0").arg(name));
+    }
+    {
+        DbLocation part = server;
+        part.database = name + QStringLiteral("_part");
+        auto db = Db::open(part);
+        schema::create(*db);
+        generateThenIndex(*db, sizes);
+    }
+    auto admin = Db::open(server);
+    admin->exec(QStringLiteral("alter database %1_part rename to %1").arg(name));
+    return target;
+}
+
 QString cachedDatabase(const Sizes& sizes)
 {
     const QString dir = qEnvironmentVariable("SHELVAR_BENCH_DIR", QStringLiteral("/tmp/shelvar-bench"));
     QDir().mkpath(dir);
-    const QString path = QDir(dir).filePath(
-        QStringLiteral("bench-v%1-%2-%3-%4.db").arg(schema::kCurrentVersion).arg(sizes.books).arg(sizes.readers).arg(sizes.loans));
+    const QString path = QDir(dir).filePath(QStringLiteral("bench-%1.db").arg(sizesName(sizes)));
     if (QFile::exists(path))
         return path;
     const QString partial = path + QStringLiteral(".part");
@@ -120,7 +194,7 @@ QString cachedDatabase(const Sizes& sizes)
         db->exec(QStringLiteral("pragma journal_mode = off"));
         db->exec(QStringLiteral("pragma synchronous = off"));
         schema::create(*db);
-        generate(*db, sizes);
+        generateThenIndex(*db, sizes);
     }
     QFile::rename(partial, path);
     return path;

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "db/Db.h"
+
 #include <QString>
+#include <optional>
 
 namespace shelvar {
 class Db;
@@ -12,6 +15,7 @@ struct Sizes {
     int books = 0;
     int readers = 0;
     int loans = 0;
+    int photoBytes = 0; // each reader's photograph; 0 for none
 };
 
 // Fills a database made by schema::create with generated books, readers and
@@ -21,5 +25,10 @@ void generate(Db& db, const Sizes& sizes);
 // A generated SQLite database of these sizes, made once and kept under
 // $SHELVAR_BENCH_DIR (default /tmp/shelvar-bench) for later runs.
 QString cachedDatabase(const Sizes& sizes);
+
+// The same rows in a PostgreSQL database on the server named by
+// SHELVAR_PG_HOST (SHELVAR_PG_PORT, SHELVAR_PG_USER, SHELVAR_PG_PASSWORD),
+// made once and kept there; nullopt when no server is configured.
+std::optional<DbLocation> cachedPostgres(const Sizes& sizes);
 
 } // namespace shelvar::bench

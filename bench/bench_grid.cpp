@@ -1,112 +1,128 @@
-// The list grid over 1,000,000 books: time until the first rows are painted
-// and time for a header click that sorts, each beside the bare query that
-// reads 50 rows, measured in the same run (x_bare is the ratio; x_bare_sorted
-// compares a sort with the bare query sorted by the same unindexed column).
+// The list grid over 1,000,000 books on both engines (argument 0: SQLite,
+// 1: PostgreSQL), each figure beside the bare statement doing the same work
+// in the same run (counter x_bare = grid / bare):
+//   first rows painted        vs  select * from 图书 limit 50
+//   sort on an indexed column vs  the same statement ordered by that column
+//   jump to the last row      vs  the keyset query for the last rows
+//   contains of 3+ characters vs  the bare FTS5 / pg_trgm query
+//   sorted export to .xlsx    vs  the statement read into libxlsxwriter's constant-memory mode
+//   rows read for a print     vs  the statement read
+// and the reader list of 10,000 readers scrolled to the end, with and
+// without 200 KB photographs (peak memory in MB).
 #include "BenchData.h"
 
 #include "db/Db.h"
+#include "readers/Readers.h"
+#include "spreadsheet/ExcelExport.h"
 #include "widgets/DataGrid.h"
 #include "widgets/DataGridHeader.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QMouseEvent>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <chrono>
+#include <map>
+#include <xlsxwriter.h>
 
 using namespace shelvar;
 
 namespace {
 
 constexpr int kBooks = 1000000;
+const QString kContains = QStringLiteral("红楼梦 12");
 
-Db& benchDb()
+Db* benchDb(int engine)
 {
-    static std::unique_ptr<Db> db =
-        Db::open(DbLocation::sqlite(bench::cachedDatabase({kBooks, 0, 0})));
-    return *db;
+    // Kept to the end of the process: connections closed after the
+    // application object is gone would crash on the way out.
+    static auto* dbs = new std::map<int, std::unique_ptr<Db>>;
+    auto& db = (*dbs)[engine];
+    if (!db) {
+        if (engine == 0) {
+            db = Db::open(DbLocation::sqlite(bench::cachedDatabase({kBooks, 0, 0})));
+        } else {
+            const auto location = bench::cachedPostgres({kBooks, 0, 0});
+            if (!location)
+                return nullptr;
+            db = Db::open(*location);
+        }
+    }
+    return db.get();
 }
 
-// Mean seconds of one bare read and of one bare sorted read, set by the first two benchmarks.
-double g_bareSeconds = 0;
-double g_bareSortedSeconds = 0;
-
-void reportAgainstBare(benchmark::State& state, double totalSeconds)
-{
-    if (g_bareSeconds > 0 && state.iterations() > 0)
-        state.counters["x_bare"] = totalSeconds / double(state.iterations()) / g_bareSeconds;
-}
+// Mean seconds of each bare statement, by name and engine, set by the BM_Bare benchmarks.
+std::map<std::pair<QString, int>, double> g_bare;
 
 double secondsOf(const std::chrono::steady_clock::time_point& start)
 {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-void readRows(QSqlQuery& q)
+template <class F>
+double timed(F&& f)
+{
+    const auto start = std::chrono::steady_clock::now();
+    f();
+    return secondsOf(start);
+}
+
+void setBare(benchmark::State& state, const QString& name, double total)
+{
+    g_bare[{name, int(state.range(0))}] = total / double(state.iterations());
+}
+
+void reportAgainst(benchmark::State& state, const QString& bare, double total)
+{
+    const auto it = g_bare.find({bare, int(state.range(0))});
+    if (it != g_bare.end() && it->second > 0 && state.iterations() > 0)
+        state.counters["x_bare"] = total / double(state.iterations()) / it->second;
+}
+
+#define NEED_DB(state)                                                   \
+    Db* db = benchDb(int(state.range(0)));                               \
+    if (!db) {                                                           \
+        state.SkipWithError("no PostgreSQL server: set SHELVAR_PG_HOST"); \
+        return;                                                          \
+    }
+
+qint64 readAll(QSqlQuery& q)
 {
     if (!q.exec())
         throw DbError(QStringLiteral("bare query failed"));
-    int rows = 0;
+    qint64 rows = 0;
+    const int fields = q.record().count();
     while (q.next()) {
-        benchmark::DoNotOptimize(q.value(0));
+        for (int i = 0; i < fields; ++i)
+            benchmark::DoNotOptimize(q.value(i));
         ++rows;
     }
-    benchmark::DoNotOptimize(rows);
+    return rows;
 }
 
-void BM_BareSelect50(benchmark::State& state)
+void bareStatement(benchmark::State& state, const QString& name, const QString& sql, const QVariantList& params = {})
 {
-    QSqlQuery q(benchDb().connection());
+    NEED_DB(state);
+    QSqlQuery q(db->connection());
     q.setForwardOnly(true);
-    q.prepare(QStringLiteral("select * from 图书 limit 50"));
+    q.prepare(sql);
     double total = 0;
     for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        readRows(q);
-        total += secondsOf(start);
+        for (const QVariant& p : params)
+            q.addBindValue(p);
+        total += timed([&] { benchmark::DoNotOptimize(readAll(q)); });
     }
-    g_bareSeconds = total / double(state.iterations());
-}
-
-// The same rows sorted by an unindexed column, for scale: what the engine alone needs.
-void BM_BareSortedSelect50(benchmark::State& state)
-{
-    QSqlQuery q(benchDb().connection());
-    q.setForwardOnly(true);
-    q.prepare(QStringLiteral("select * from 图书 order by 名称 limit 50"));
-    double total = 0;
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        readRows(q);
-        total += secondsOf(start);
-    }
-    g_bareSortedSeconds = total / double(state.iterations());
-    reportAgainstBare(state, total);
+    setBare(state, name, total);
 }
 
 void paintNow(DataGrid& grid)
 {
     grid.view()->viewport()->repaint();
-}
-
-// A new grid bound to the whole catalogue, shown and painted.
-void BM_GridFirstRowsShown(benchmark::State& state)
-{
-    double total = 0;
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        DataGrid grid(benchDb());
-        grid.resize(1000, 700);
-        grid.setSummaries({{"编号", GridSummary::Kind::Count}});
-        grid.setQuery(QStringLiteral("select * from 图书"));
-        grid.show();
-        paintNow(grid);
-        total += secondsOf(start);
-        if (grid.rowCount() != kBooks)
-            state.SkipWithError("wrong row count");
-    }
-    reportAgainstBare(state, total);
 }
 
 void clickHeader(DataGrid& grid, const QString& field)
@@ -121,42 +137,283 @@ void clickHeader(DataGrid& grid, const QString& field)
     QApplication::sendEvent(target, &release);
 }
 
-// A click on a header (ascending, descending, ...) until the sorted rows are painted.
-void sortByClick(benchmark::State& state, const QString& field, bool sameAsBareSorted)
+std::unique_ptr<DataGrid> bookGrid(Db& db)
 {
-    DataGrid grid(benchDb());
-    grid.resize(1000, 700);
-    grid.setQuery(QStringLiteral("select * from 图书"));
-    grid.show();
-    paintNow(grid);
+    auto grid = std::make_unique<DataGrid>(db);
+    grid->resize(1000, 700);
+    grid->setKeyField(QStringLiteral("编号"));
+    grid->useTextIndexOf(QStringLiteral("图书"), QStringLiteral("编号"));
+    grid->setSummaries({{QStringLiteral("编号"), GridSummary::Kind::Count},
+                        {QStringLiteral("价格"), GridSummary::Kind::Sum, GridFormat::Money}});
+    return grid;
+}
+
+// ---- first rows -----------------------------------------------------------
+
+void BM_Bare_Select50(benchmark::State& state)
+{
+    bareStatement(state, QStringLiteral("select50"), QStringLiteral("select * from 图书 limit 50"));
+}
+
+// A new grid bound to the whole catalogue with count and price total in its
+// footer, shown and painted (the totals follow after the first paint).
+void BM_Grid_FirstRowsShown(benchmark::State& state)
+{
+    NEED_DB(state);
     double total = 0;
     for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        clickHeader(grid, field);
-        paintNow(grid);
-        total += secondsOf(start);
+        std::unique_ptr<DataGrid> grid;
+        total += timed([&] {
+            grid = bookGrid(*db);
+            grid->setQuery(QStringLiteral("select * from 图书"));
+            grid->show();
+            paintNow(*grid);
+        });
+        if (grid->rowCount() != kBooks)
+            state.SkipWithError("wrong row count");
     }
-    if (grid.sortField() != field)
+    reportAgainst(state, QStringLiteral("select50"), total);
+}
+
+// ---- sort on an indexed column ----------------------------------------------
+
+void BM_Bare_SortedIndexed50(benchmark::State& state)
+{
+    bareStatement(state, QStringLiteral("sorted50"), QStringLiteral("select * from 图书 order by 入库时间 limit 50"));
+}
+
+// A click on the header (ascending, descending, ...) until the sorted rows are painted.
+void BM_Grid_HeaderSortIndexed(benchmark::State& state)
+{
+    NEED_DB(state);
+    auto grid = bookGrid(*db);
+    grid->setQuery(QStringLiteral("select * from 图书"));
+    grid->show();
+    paintNow(*grid);
+    double total = 0;
+    for (auto _ : state) {
+        total += timed([&] {
+            clickHeader(*grid, QStringLiteral("入库时间"));
+            paintNow(*grid);
+        });
+    }
+    if (grid->sortField() != QStringLiteral("入库时间"))
         state.SkipWithError("the click did not sort");
-    reportAgainstBare(state, total);
-    if (sameAsBareSorted && g_bareSortedSeconds > 0 && state.iterations() > 0)
-        state.counters["x_bare_sorted"] = total / double(state.iterations()) / g_bareSortedSeconds;
+    reportAgainst(state, QStringLiteral("sorted50"), total);
 }
 
-void BM_GridHeaderSortUnindexed(benchmark::State& state)
+// ---- jump to the end ----------------------------------------------------------
+
+void BM_Bare_KeysetLast50(benchmark::State& state)
 {
-    sortByClick(state, QStringLiteral("名称"), true);
+    bareStatement(state, QStringLiteral("last50"), QStringLiteral("select * from 图书 order by 编号 desc limit 50"));
 }
 
-void BM_GridHeaderSortIndexed(benchmark::State& state)
+// Ctrl+End on a list whose count has arrived: the last rows painted.
+void BM_Grid_JumpToEnd(benchmark::State& state)
 {
-    sortByClick(state, QStringLiteral("入库时间"), false);
+    NEED_DB(state);
+    double total = 0;
+    for (auto _ : state) {
+        auto grid = bookGrid(*db);
+        grid->setQuery(QStringLiteral("select * from 图书"));
+        grid->show();
+        paintNow(*grid);
+        grid->rowCount();
+        total += timed([&] {
+            grid->view()->scrollToBottom();
+            paintNow(*grid);
+        });
+        if (grid->value(kBooks - 1, QStringLiteral("编号")).toString() != QStringLiteral("B00999999"))
+            state.SkipWithError("wrong last row");
+    }
+    reportAgainst(state, QStringLiteral("last50"), total);
+}
+
+// ---- contains search ----------------------------------------------------------
+
+void BM_Bare_Contains(benchmark::State& state)
+{
+    if (state.range(0) == 0)
+        bareStatement(state, QStringLiteral("contains"),
+                      QStringLiteral("select * from 图书 where rowid in (select rowid from 图书_fts where 名称 match ?) limit 50"),
+                      {Dialect::textIndexPattern(kContains)});
+    else
+        bareStatement(state, QStringLiteral("contains"), QStringLiteral("select * from 图书 where 名称 ilike ? limit 50"),
+                      {Dialect::containsPattern(kContains)});
+}
+
+// A title filter typed into the header's popup until the found rows are painted.
+void BM_Grid_Contains(benchmark::State& state)
+{
+    NEED_DB(state);
+    auto grid = bookGrid(*db);
+    grid->setQuery(QStringLiteral("select * from 图书"));
+    grid->show();
+    paintNow(*grid);
+    double total = 0;
+    for (auto _ : state) {
+        total += timed([&] {
+            grid->setFilter(QStringLiteral("名称"), GridFilter::contains(kContains));
+            paintNow(*grid);
+        });
+        state.PauseTiming();
+        grid->clearFilters();
+        state.ResumeTiming();
+    }
+    reportAgainst(state, QStringLiteral("contains"), total);
+}
+
+// ---- sorted export ------------------------------------------------------------
+
+long rssKb(const char* key)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith(key))
+            return line.mid(int(qstrlen(key))).trimmed().split(' ').value(0).toLong();
+    }
+    return 0;
+}
+
+// Forgets the peak so far: VmHWM restarts from the current size.
+void resetPeak()
+{
+    QFile f(QStringLiteral("/proc/self/clear_refs"));
+    if (f.open(QIODevice::WriteOnly))
+        f.write("5");
+}
+
+void BM_Bare_ExportSorted(benchmark::State& state)
+{
+    NEED_DB(state);
+    QTemporaryDir dir;
+    double total = 0;
+    for (auto _ : state) {
+        resetPeak();
+        const long before = rssKb("VmRSS:");
+        total += timed([&] {
+            QSqlQuery q(db->connection());
+            q.setForwardOnly(true);
+            q.exec(QStringLiteral("select * from 图书 order by 入库时间"));
+            lxw_workbook_options options{};
+            options.constant_memory = LXW_TRUE;
+            lxw_workbook* book = workbook_new_opt(QFile::encodeName(dir.filePath("bare.xlsx")).constData(), &options);
+            lxw_worksheet* sheet = workbook_add_worksheet(book, nullptr);
+            const int fields = q.record().count();
+            lxw_row_t row = 1;
+            while (q.next()) {
+                for (int i = 0; i < fields; ++i) {
+                    const QVariant v = q.value(i);
+                    if (v.isNull())
+                        continue;
+                    if (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::LongLong || v.typeId() == QMetaType::Int)
+                        worksheet_write_number(sheet, row, lxw_col_t(i), v.toDouble(), nullptr);
+                    else
+                        worksheet_write_string(sheet, row, lxw_col_t(i), v.toString().toUtf8().constData(), nullptr);
+                }
+                ++row;
+            }
+            workbook_close(book);
+        });
+        state.counters["peak_MB_over_start"] = double(rssKb("VmHWM:") - before) / 1024.0;
+    }
+    setBare(state, QStringLiteral("export"), total);
+}
+
+void BM_Grid_ExportSorted(benchmark::State& state)
+{
+    NEED_DB(state);
+    QTemporaryDir dir;
+    auto grid = bookGrid(*db);
+    grid->setQuery(QStringLiteral("select * from 图书"));
+    grid->sortBy(QStringLiteral("入库时间"));
+    grid->rowCount();
+    double total = 0;
+    for (auto _ : state) {
+        resetPeak();
+        const long before = rssKb("VmRSS:");
+        qint64 written = 0;
+        QString error;
+        total += timed([&] {
+            written = writeGridToXlsx(*grid->model(), dir.filePath("grid.xlsx"), {}, {}, &error);
+        });
+        state.counters["peak_MB_over_start"] = double(rssKb("VmHWM:") - before) / 1024.0;
+        if (written != kBooks)
+            state.SkipWithError("wrong number of rows written");
+    }
+    reportAgainst(state, QStringLiteral("export"), total);
+}
+
+// ---- rows read for a print ----------------------------------------------------
+
+// One class of the catalogue (2,000 books), as a printed list would hold.
+void BM_Bare_PrintRows(benchmark::State& state)
+{
+    bareStatement(state, QStringLiteral("print"), QStringLiteral("select * from 图书 where 分类号 = ? order by 编号"),
+                  {QStringLiteral("TP7")});
+}
+
+void BM_Grid_PrintRows(benchmark::State& state)
+{
+    NEED_DB(state);
+    auto grid = bookGrid(*db);
+    grid->setQuery(QStringLiteral("select * from 图书"));
+    grid->setFilter(QStringLiteral("分类号"), GridFilter::equals(QStringLiteral("TP7")));
+    double total = 0;
+    for (auto _ : state) {
+        qint64 rows = 0;
+        total += timed([&] { rows = grid->model()->readAll().size(); });
+        if (rows != 2000)
+            state.SkipWithError("wrong number of rows");
+    }
+    reportAgainst(state, QStringLiteral("print"), total);
+}
+
+// ---- reader list with photographs ---------------------------------------------
+
+// The reader list over 10,000 readers opened and read to its last row
+// (argument: bytes of each photograph); the peak memory the list added.
+void BM_ReaderListScrolledToEnd(benchmark::State& state)
+{
+    const int photoBytes = int(state.range(0));
+    static auto* dbs = new std::map<int, std::unique_ptr<Db>>;
+    auto& db = (*dbs)[photoBytes];
+    if (!db)
+        db = Db::open(DbLocation::sqlite(bench::cachedDatabase({0, 10000, 0, photoBytes})));
+    for (auto _ : state) {
+        resetPeak();
+        const long before = rssKb("VmRSS:");
+        DataGrid grid(*db);
+        grid.resize(1000, 700);
+        grid.setKeyField(QStringLiteral("读者编号"));
+        grid.setQuery(ReaderSearch::allReadersSql());
+        grid.show();
+        for (int row = 0; row < grid.rowCount(); row += 25) {
+            grid.view()->scrollTo(grid.model()->index(row, 0));
+            paintNow(grid);
+        }
+        grid.view()->scrollToBottom();
+        paintNow(grid);
+        state.counters["peak_MB_over_start"] = double(rssKb("VmHWM:") - before) / 1024.0;
+    }
 }
 
 } // namespace
 
-BENCHMARK(BM_BareSelect50)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_BareSortedSelect50)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_GridFirstRowsShown)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_GridHeaderSortUnindexed)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_GridHeaderSortIndexed)->Unit(benchmark::kMillisecond);
+#define BOTH_ENGINES ->Arg(0)->Arg(1)
+BENCHMARK(BM_Bare_Select50) BOTH_ENGINES->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Grid_FirstRowsShown) BOTH_ENGINES->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Bare_SortedIndexed50) BOTH_ENGINES->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Grid_HeaderSortIndexed) BOTH_ENGINES->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Bare_KeysetLast50) BOTH_ENGINES->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Grid_JumpToEnd) BOTH_ENGINES->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_Bare_Contains) BOTH_ENGINES->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Grid_Contains) BOTH_ENGINES->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Bare_PrintRows) BOTH_ENGINES->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Grid_PrintRows) BOTH_ENGINES->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Bare_ExportSorted) BOTH_ENGINES->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK(BM_Grid_ExportSorted) BOTH_ENGINES->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK(BM_ReaderListScrolledToEnd)->Arg(0)->Arg(200 * 1024)->Unit(benchmark::kMillisecond)->Iterations(1);

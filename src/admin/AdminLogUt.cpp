@@ -1,5 +1,6 @@
 #include "admin/AdminLogUt.h"
 
+#include "admin/AdminLogRecords.h"
 #include "db/Db.h"
 #include "report/ReportData.h"
 #include "report/ReportOutput.h"
@@ -19,19 +20,16 @@ static void loadAdminResources()
 
 namespace shelvar {
 
-TAdminLogFm::TAdminLogFm(Db& db, QWidget* parent) : QDialog(parent), db_(db)
+TAdminLogFm::TAdminLogFm(Db& db, QWidget* parent)
+    : ListWindow(db, "TAdminLogFm", QStringLiteral("管理员日志"), parent)
 {
     loadAdminResources();
-    setObjectName(QStringLiteral("TAdminLogFm"));
-    setWindowTitle(QStringLiteral("管理员日志"));
-    ToolBar1 = namedToolBar(this);
     ToolButton1 = namedAction(ToolBar1, "ToolButton1", QStringLiteral("删除当前"), this, &TAdminLogFm::ToolButton1Click);
     ToolButton6 = namedAction(ToolBar1, "ToolButton6", QStringLiteral("全部删除"), this, &TAdminLogFm::ToolButton6Click);
-    ToolButton2 = namedAction(ToolBar1, "ToolButton2", QStringLiteral("导出Excel"), this, &TAdminLogFm::ToolButton2Click);
-    ToolButton3 = namedAction(ToolBar1, "ToolButton3", QStringLiteral("打印"), this, &TAdminLogFm::ToolButton3Click);
-    ToolButton5 = namedAction(ToolBar1, "ToolButton5", QStringLiteral("退出"), this, &QDialog::close);
+    ToolButton2 = addExcelAction("ToolButton2", QStringLiteral("导出Excel"));
+    ToolButton3 = addPrintAction("ToolButton3", QStringLiteral("打印"));
+    ToolButton5 = addExitAction("ToolButton5");
 
-    grid = new DataGrid(db, this);
     grid->setColumns({{QStringLiteral("id"), QStringLiteral("id"), false, GridFormat::Integer, 60},
                       {QStringLiteral("事件"), QStringLiteral("事件")},
                       {QStringLiteral("日期"), QStringLiteral("日期"), false, GridFormat::Plain, 150},
@@ -39,12 +37,7 @@ TAdminLogFm::TAdminLogFm(Db& db, QWidget* parent) : QDialog(parent), db_(db)
                       {QStringLiteral("说明"), QStringLiteral("说明"), false, GridFormat::Plain, 420}});
     grid->setKeyField(QStringLiteral("id"));
     grid->setSummaries({{QStringLiteral("id"), GridSummary::Kind::Count}});
-    grid->setQuery(QStringLiteral("select * from 管理员日志"));
-
-    // The grid takes the whole width and every pixel below the tool bar.
-    auto* layout = new QVBoxLayout(this);
-    layout->setMenuBar(ToolBar1);
-    layout->addWidget(grid);
+    grid->setQuery(AdminLogRecords::listSql());
     resize(860, 520);
 }
 
@@ -60,12 +53,12 @@ void TAdminLogFm::ToolButton1Click()
     if (!Prompt::ask(this, QStringLiteral("您是否要删除")))
         return;
     try {
-        db_.execute(QStringLiteral("delete from 管理员日志 where id = ?"), {grid->value(QStringLiteral("id"))});
+        AdminLogRecords(db_).remove(grid->value(QStringLiteral("id")));
     } catch (const DbError& e) {
         Prompt::error(this, e.message());
         return;
     }
-    grid->refresh();
+    refreshList();
 }
 
 void TAdminLogFm::ToolButton6Click()
@@ -73,7 +66,7 @@ void TAdminLogFm::ToolButton6Click()
     if (!Prompt::ask(this, QStringLiteral("您是否要全部删除")))
         return;
     try {
-        db_.execute(QStringLiteral("delete from 管理员日志"));
+        AdminLogRecords(db_).removeAll();
     } catch (const DbError& e) {
         Prompt::error(this, e.message());
         return;
@@ -85,13 +78,12 @@ void TAdminLogFm::ToolButton6Click()
 
 void TAdminLogFm::ToolButton2Click()
 {
-    ExportDataSetToExcel(this, grid->model());
+    exportList();
 }
 
 void TAdminLogFm::ToolButton3Click()
 {
-    const ModelDataSource rows(grid->model());
-    previewReport(this, reportTemplate(), &rows);
+    printList();
 }
 
 } // namespace shelvar

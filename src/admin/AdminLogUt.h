@@ -1,17 +1,16 @@
 #pragma once
 
-#include <QDialog>
+#include "lists/ListWindow.h"
 
 class QAction;
 class QToolBar;
 
 namespace shelvar {
 
-class DataGrid;
 class Db;
 
 // The administrator log: read, print, export and delete its records.
-class TAdminLogFm : public QDialog {
+class TAdminLogFm : public ListWindow {
     Q_OBJECT
 public:
     explicit TAdminLogFm(Db& db, QWidget* parent = nullptr);
@@ -23,17 +22,13 @@ public:
 
     // The log report of the listed records, as a resource path.
     static QString reportTemplate();
+    QString printTemplate() const override { return reportTemplate(); }
 
-    QToolBar* ToolBar1;
     QAction* ToolButton1;
     QAction* ToolButton6;
     QAction* ToolButton2;
     QAction* ToolButton3;
     QAction* ToolButton5;
-    DataGrid* grid;
-
-private:
-    Db& db_;
 };
 
 } // namespace shelvar

@@ -1,5 +1,6 @@
 #include "catalogue/CodeTable.h"
 
+#include "app/LoginState.h"
 #include "db/Db.h"
 #include "db/Money.h"
 
@@ -66,9 +67,15 @@ const QList<CodeTableConfig>& CodeTableConfig::all()
         list << level;
 
         list << single("TMoneyKindFm", "币种设置", "币种", "币种", NameBox::AlwaysEnabled);
-        list << single("Ta1Fm", "a1", "a1", "名称", NameBox::AlwaysEnabled);
-        list << single("Ta2Fm", "a2", "a2", "名称", NameBox::AlwaysEnabled);
-        list << single("Ta3Fm", "a3", "a3", "名称", NameBox::AlwaysEnabled);
+        CodeTableConfig a1 = single("Ta1Fm", "a1", "a1", "名称", NameBox::AlwaysEnabled);
+        a1.captionSetting = &LoginState::a1;
+        list << a1;
+        CodeTableConfig a2 = single("Ta2Fm", "a2", "a2", "名称", NameBox::AlwaysEnabled);
+        a2.captionSetting = &LoginState::a2;
+        list << a2;
+        CodeTableConfig a3 = single("Ta3Fm", "a3", "a3", "名称", NameBox::AlwaysEnabled);
+        a3.captionSetting = &LoginState::a3;
+        list << a3;
         return list;
     }();
     return configs;
@@ -82,8 +89,15 @@ const CodeTableConfig& CodeTableConfig::byWindow(const QString& windowClass)
     throw std::invalid_argument("no code table editor " + windowClass.toStdString());
 }
 
+QString CodeTableConfig::title(const LoginState& state) const
+{
+    return captionSetting ? state.*captionSetting : caption;
+}
+
 QString CodeTable::selectSql() const
 {
+    if (!config_.gridColumns.isEmpty())
+        return QStringLiteral("select %1 from %2").arg(config_.gridColumns.join(QStringLiteral(", ")), config_.table);
     return QStringLiteral("select * from ") + config_.table;
 }
 

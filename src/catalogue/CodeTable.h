@@ -10,6 +10,7 @@
 namespace shelvar {
 
 class Db;
+struct LoginState;
 
 // One column of a code table as its editor shows it.
 struct CodeField {
@@ -28,7 +29,10 @@ struct CodeTableConfig {
         AlwaysEnabled,  // outside the group, enabled at all times
     };
     QString windowClass;  // object name of the window
-    QString caption;      // window title; the a1/a2/a3 editors take theirs from the login state
+    QString caption;      // window title, unless captionSetting names where the library keeps it
+    // The library's own name for the table (a1, a2, a3: the settings rename
+    // these spare columns), read from the login state.
+    QString LoginState::*captionSetting = nullptr;
     QString table;
     QList<CodeField> fields; // the first is the name box, the one checked on saving
     QStringList gridColumns; // empty: every column
@@ -41,6 +45,8 @@ struct CodeTableConfig {
     QString note;                    // shown beside the edit boxes
 
     QString key() const { return keyColumn.isEmpty() ? fields.first().column : keyColumn; }
+    // The window title under these settings.
+    QString title(const LoginState& state) const;
 
     static const QList<CodeTableConfig>& all();
     static const CodeTableConfig& byWindow(const QString& windowClass);
@@ -52,6 +58,7 @@ public:
     CodeTable(Db& db, const CodeTableConfig& config) : db_(db), config_(config) {}
 
     const CodeTableConfig& config() const { return config_; }
+    // The rows as the editor lists them: the grid's columns, or every column.
     QString selectSql() const;
     int rowCount() const;
 

@@ -71,10 +71,7 @@ TCodeTableFm::TCodeTableFm(Db& db, const LoginState& state, const CodeTableConfi
         columns << GridColumn{config.keyColumn, config.keyColumn, true};
     grid->setColumns(columns);
     grid->setKeyField(config.key());
-    const QString select = config.gridColumns.isEmpty()
-        ? table_.selectSql()
-        : QStringLiteral("select %1 from %2").arg(config.gridColumns.join(QStringLiteral(", ")), config.table);
-    grid->setQuery(select);
+    grid->setQuery(table_.selectSql());
     connect(grid, &DataGrid::currentRowChanged, this, [this] {
         if (!editing_)
             showCurrentRow();
@@ -96,14 +93,7 @@ TCodeTableFm::TCodeTableFm(Db& db, const LoginState& state, const CodeTableConfi
 
 QString TCodeTableFm::title() const
 {
-    const QString& w = table_.config().windowClass;
-    if (w == QLatin1String("Ta1Fm"))
-        return state_.a1;
-    if (w == QLatin1String("Ta2Fm"))
-        return state_.a2;
-    if (w == QLatin1String("Ta3Fm"))
-        return state_.a3;
-    return table_.config().caption;
+    return table_.config().title(state_);
 }
 
 void TCodeTableFm::showEvent(QShowEvent* event)

@@ -18,16 +18,13 @@ static void loadCirculationResources()
 
 namespace shelvar {
 
-TDueRecordFm::TDueRecordFm(Db& db, const Clock& clock, QWidget* parent) : QDialog(parent)
+TDueRecordFm::TDueRecordFm(Db& db, const Clock& clock, QWidget* parent)
+    : ListWindow(db, "TDueRecordFm", QStringLiteral("逾期未还记录统计"), parent)
 {
     loadCirculationResources();
-    setObjectName(QStringLiteral("TDueRecordFm"));
-    setWindowTitle(QStringLiteral("逾期未还记录统计"));
-    ToolBar1 = namedToolBar(this);
-    ToolButton1 = namedAction(ToolBar1, "ToolButton1", QStringLiteral("打印报表"), this, &TDueRecordFm::ToolButton1Click);
-    ToolButton2 = namedAction(ToolBar1, "ToolButton2", QStringLiteral("退出"), this, &QDialog::close);
+    ToolButton1 = addPrintAction("ToolButton1", QStringLiteral("打印报表"));
+    ToolButton2 = addExitAction("ToolButton2");
 
-    grid = new DataGrid(db, this);
     grid->setColumns({{"id", "id", false, GridFormat::Integer}, {"读者编号", "读者编号"}, {"读者姓名", "读者姓名"},
                       {"条形码", "条形码"}, {"编号", "编号"}, {"名称", "名称"}, {"类别", "类别"},
                       {"价格", "价格", false, GridFormat::Money}, {"附件", "附件"}, {"借阅日期", "借阅日期"},
@@ -42,18 +39,13 @@ TDueRecordFm::TDueRecordFm(Db& db, const Clock& clock, QWidget* parent) : QDialo
     grid->setSummaries({{QStringLiteral("id"), GridSummary::Kind::Count},
                         {QStringLiteral("价格"), GridSummary::Kind::Sum, GridFormat::Money}});
     // Loans due today count as overdue.
-    grid->setQuery(overdueSql(), {clock.today(), QStringLiteral("否")});
-
-    auto* layout = new QVBoxLayout(this);
-    layout->setMenuBar(ToolBar1);
-    layout->addWidget(grid);
+    showQuery(overdueSql(), {clock.today(), QStringLiteral("否")});
     resize(1000, 560);
 }
 
 void TDueRecordFm::ToolButton1Click()
 {
-    const ModelDataSource rows(grid->model());
-    previewReport(this, reportTemplate(), &rows);
+    printList();
 }
 
 } // namespace shelvar

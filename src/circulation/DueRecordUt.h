@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QDialog>
+#include "lists/ListWindow.h"
 
 class QAction;
 class QToolBar;
@@ -8,11 +8,10 @@ class QToolBar;
 namespace shelvar {
 
 class Clock;
-class DataGrid;
 class Db;
 
 // The open loans due today or earlier, listed and printed.
-class TDueRecordFm : public QDialog {
+class TDueRecordFm : public ListWindow {
     Q_OBJECT
 public:
     TDueRecordFm(Db& db, const Clock& clock, QWidget* parent = nullptr);
@@ -21,11 +20,10 @@ public:
 
     static QString overdueSql() { return QStringLiteral("select * from 借出记录 where 应还日期 <= ? and 已还 = ?"); }
     static QString reportTemplate() { return QStringLiteral(":/circulation/overdue.json"); }
+    QString printTemplate() const override { return reportTemplate(); }
 
-    QToolBar* ToolBar1;
     QAction* ToolButton1;
     QAction* ToolButton2;
-    DataGrid* grid;
 };
 
 } // namespace shelvar

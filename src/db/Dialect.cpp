@@ -72,6 +72,30 @@ public:
     QString roundMoney(const QString& e) const override { return QStringLiteral("round(%1, 4)").arg(e); }
     bool isRetryable(const QString&) const override { return false; }
     bool isConnectionLost(const QString&, const QString&) const override { return false; }
+
+    QString contains(const QString& column, ValueKind kind) const override
+    {
+        switch (kind) {
+        case ValueKind::Decimal:
+            // A whole number stored as REAL reads "3.0" by cast: the lists show "3".
+            return QStringLiteral("(case when %1 = cast(%1 as integer) then cast(cast(%1 as integer) as text) "
+                                  "else cast(%1 as text) end) like ? escape '\\'").arg(column);
+        case ValueKind::Text:
+            return QStringLiteral("%1 like ? escape '\\'").arg(column);
+        default:
+            return QStringLiteral("cast(%1 as text) like ? escape '\\'").arg(column);
+        }
+    }
+    QString textIndexCondition(const QString& keyColumn, const QString& table, const QString& tableKey,
+                               const QString& column) const override
+    {
+        return QStringLiteral("%1 in (select %3 from %2 where rowid in (select rowid from %2_fts where %4 match ?))")
+            .arg(keyColumn, table, tableKey, column);
+    }
+    QString orderTerm(const QString& column, bool descending) const override
+    {
+        return column + (descending ? QStringLiteral(" desc nulls first") : QStringLiteral(" asc nulls last"));
+    }
 };
 
 class PostgresDialect final : public Dialect {
@@ -135,6 +159,32 @@ public:
             || text.contains(QLatin1String("connection to server"), Qt::CaseInsensitive)
             || text.contains(QLatin1String("terminating connection"), Qt::CaseInsensitive);
     }
+
+    QString contains(const QString& column, ValueKind kind) const override
+    {
+        switch (kind) {
+        case ValueKind::Decimal:
+            // numeric(19,4) reads "12.5000" by cast: the lists show "12.5".
+            return QStringLiteral("cast(trim_scale(cast(%1 as numeric)) as text) ilike ? escape '\\'").arg(column);
+        case ValueKind::Boolean:
+            return QStringLiteral("(case when %1 then '1' else '0' end) ilike ? escape '\\'").arg(column);
+        case ValueKind::Text:
+            // A plain ilike on the column is what a pg_trgm index serves.
+            return QStringLiteral("%1 ilike ? escape '\\'").arg(column);
+        default:
+            return QStringLiteral("cast(%1 as text) ilike ? escape '\\'").arg(column);
+        }
+    }
+    QString textIndexCondition(const QString&, const QString&, const QString&, const QString&) const override
+    {
+        return {};
+    }
+    QString orderTerm(const QString& column, bool descending) const override
+    {
+        // The server's own placement (empty cells last ascending, first
+        // descending) is what a default btree index gives.
+        return column + (descending ? QStringLiteral(" desc") : QStringLiteral(" asc"));
+    }
 };
 
 } // namespace
@@ -147,6 +197,63 @@ qint64 Dialect::topPercentRows(qint64 total, double percent)
         return total;
     return qint64(std::ceil(double(total) * percent / 100.0 - 1e-9));
 }
+
+// ---- Text search and list order -----------------------------------------
+
+Dialect::ValueKind Dialect::valueKindOf(QMetaType::Type type)
+{
+    switch (type) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+        return ValueKind::Integer;
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return ValueKind::Decimal;
+    case QMetaType::Bool:
+        return ValueKind::Boolean;
+    case QMetaType::QDate:
+    case QMetaType::QDateTime:
+    case QMetaType::QTime:
+        return ValueKind::DateTime;
+    case QMetaType::QByteArray:
+        return ValueKind::Bytes;
+    default:
+        return ValueKind::Text;
+    }
+}
+
+QString Dialect::containsPattern(const QString& text)
+{
+    QString out;
+    out.reserve(text.size() + 2);
+    out += u'%';
+    for (const QChar c : text) {
+        if (c == u'\\' || c == u'%' || c == u'_')
+            out += u'\\';
+        out += c;
+    }
+    out += u'%';
+    return out;
+}
+
+QString Dialect::textIndexPattern(const QString& text)
+{
+    // One phrase: the trigrams of the text, next to each other.
+    QString quoted = text;
+    quoted.replace(u'"', QStringLiteral("\"\""));
+    return u'"' + quoted + u'"';
+}
+
+bool Dialect::servedByTrigrams(const QString& text)
+{
+    return text.toUcs4().size() >= kTrigramMinLength;
+}
+
+// ---- end of text search and list order -----------------------------------
 
 std::unique_ptr<Dialect> Dialect::create(DbEngine kind)
 {

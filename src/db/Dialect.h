@@ -66,6 +66,35 @@ public:
     virtual bool isConnectionLost(const QString& nativeCode, const QString& text) const = 0;
 
     static std::unique_ptr<Dialect> create(DbEngine kind);
+
+    // ---- Text search and list order -------------------------------------
+    // How a column's values read as text in the lists, for "contains" searches.
+    enum class ValueKind { Text, Integer, Decimal, Boolean, DateTime, Bytes };
+    // The kind of a column from the type the driver reports for it.
+    static ValueKind valueKindOf(QMetaType::Type type);
+    // A condition with one placeholder: the column's text, as the lists show
+    // it, contains the bound text, without regard to letter case. Bind
+    // containsPattern(text). Numbers read without trailing zeros ("12.5",
+    // "3") and yes/no as 1 or 0 on both engines; dates as yyyy-MM-dd hh:mm:ss.
+    virtual QString contains(const QString& column, ValueKind kind) const = 0;
+    static QString containsPattern(const QString& text);
+    // An extra condition with one placeholder that lets a trigram index find
+    // the rows whose column contains the text, for texts of at least
+    // kTrigramMinLength characters: keyColumn (a column of the list holding
+    // table's key) is in the rows of table that the index finds. Empty when
+    // the engine's plain contains already uses the index. Bind
+    // textIndexPattern(text). The condition only narrows: the rows stay
+    // exactly those of contains().
+    virtual QString textIndexCondition(const QString& keyColumn, const QString& table, const QString& tableKey,
+                                       const QString& column) const = 0;
+    static QString textIndexPattern(const QString& text);
+    static bool servedByTrigrams(const QString& text);
+    static constexpr int kTrigramMinLength = 3;
+    // A term of ORDER BY that puts empty cells last when ascending and first
+    // when descending on both engines, in a form the engine's default index
+    // on the column serves.
+    virtual QString orderTerm(const QString& column, bool descending) const = 0;
+    // ---- end of text search and list order ------------------------------
 };
 
 // The one text form of a stored date-time on the embedded engine.

@@ -79,6 +79,7 @@ void create(Db& db)
     db.transact([&] {
         for (const QString& statement : createStatements(db))
             db.exec(statement);
+        createTextIndexes(db);
         db.exec(QStringLiteral("create table shelvar_schema (version integer not null)"));
         db.execute(QStringLiteral("insert into shelvar_schema(version) values (?)"), {kCurrentVersion});
         insertRequiredRows(db);
@@ -112,9 +113,86 @@ int migrate(Db& db, const std::vector<Step>& steps)
 
 const std::vector<Step>& steps()
 {
-    // Version 1 is the shape create() makes; later shapes add their steps here.
-    static const std::vector<Step> all;
+    // Version 1 is the first shape; each later shape adds its step here, and
+    // create() makes the latest shape directly.
+    static const std::vector<Step> all{
+        {2, [](Db& db) { createTextIndexes(db); }},
+    };
     return all;
+}
+
+const std::vector<TextIndex>& textIndexes()
+{
+    static const std::vector<TextIndex> all{
+        {QStringLiteral("图书"), QStringLiteral("编号"),
+         {QStringLiteral("名称"), QStringLiteral("作者"), QStringLiteral("出版社"), QStringLiteral("索书号"),
+          QStringLiteral("isbn")}},
+        {QStringLiteral("期刊"), QStringLiteral("编号"),
+         {QStringLiteral("名称"), QStringLiteral("出版社"), QStringLiteral("ISSN"), QStringLiteral("国内统一刊号")}},
+        {QStringLiteral("读者库"), QStringLiteral("读者编号"),
+         {QStringLiteral("读者姓名"), QStringLiteral("单位部门"), QStringLiteral("住址"), QStringLiteral("联系电话"),
+          QStringLiteral("证件号码"), QStringLiteral("备注")}},
+    };
+    return all;
+}
+
+namespace {
+
+void createFts5Index(Db& db, const TextIndex& index)
+{
+    const QString t = index.table;
+    const QString fts = t + QStringLiteral("_fts");
+    const QString cols = index.columns.join(QStringLiteral(", "));
+    const auto prefixed = [&](const QString& prefix) {
+        QStringList out;
+        for (const QString& c : index.columns)
+            out << prefix + c;
+        return out.join(QStringLiteral(", "));
+    };
+    db.exec(QStringLiteral("create virtual table %1 using fts5(%2, content='%3', tokenize='trigram')").arg(fts, cols, t));
+    db.exec(QStringLiteral("insert into %1(%1) values ('rebuild')").arg(fts));
+    db.exec(QStringLiteral("create trigger %1_ai after insert on %2 begin "
+                           "insert into %1(rowid, %3) values (new.rowid, %4); end")
+                .arg(fts, t, cols, prefixed(QStringLiteral("new."))));
+    db.exec(QStringLiteral("create trigger %1_ad after delete on %2 begin "
+                           "insert into %1(%1, rowid, %3) values ('delete', old.rowid, %4); end")
+                .arg(fts, t, cols, prefixed(QStringLiteral("old."))));
+    db.exec(QStringLiteral("create trigger %1_au after update of %3 on %2 begin "
+                           "insert into %1(%1, rowid, %3) values ('delete', old.rowid, %4); "
+                           "insert into %1(rowid, %3) values (new.rowid, %5); end")
+                .arg(fts, t, cols, prefixed(QStringLiteral("old.")), prefixed(QStringLiteral("new."))));
+}
+
+bool loadTrigramExtension(Db& db)
+{
+    // A refused statement spoils the server's transaction: try it under a savepoint.
+    db.exec(QStringLiteral("savepoint shelvar_trgm"));
+    try {
+        db.exec(QStringLiteral("create extension if not exists pg_trgm"));
+        db.exec(QStringLiteral("release savepoint shelvar_trgm"));
+        return true;
+    } catch (const DbError& e) {
+        db.exec(QStringLiteral("rollback to savepoint shelvar_trgm"));
+        qWarning("pg_trgm is not available; text searches scan: %s", qPrintable(e.message()));
+        return false;
+    }
+}
+
+} // namespace
+
+void createTextIndexes(Db& db)
+{
+    if (db.kind() == DbEngine::Sqlite) {
+        for (const TextIndex& index : textIndexes())
+            createFts5Index(db, index);
+        return;
+    }
+    if (!loadTrigramExtension(db))
+        return;
+    for (const TextIndex& index : textIndexes()) {
+        for (const QString& c : index.columns)
+            db.exec(QStringLiteral("create index %1_%2_trgm on %1 using gin (%2 gin_trgm_ops)").arg(index.table, c));
+    }
 }
 
 int migrate(Db& db)

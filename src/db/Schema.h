@@ -14,7 +14,7 @@ class Db;
 // version kept in the one row of shelvar_schema.
 namespace schema {
 
-inline constexpr int kCurrentVersion = 1;
+inline constexpr int kCurrentVersion = 2;
 
 struct Step {
     int version;
@@ -32,6 +32,19 @@ int version(const Db& db);
 int migrate(Db& db, const std::vector<Step>& steps);
 int migrate(Db& db);
 const std::vector<Step>& steps();
+
+// Text columns whose contains-searches a trigram index serves: on the
+// embedded engine an FTS5 trigram table <table>_fts over them, kept in step
+// by triggers; on the server a pg_trgm GIN index on each.
+struct TextIndex {
+    QString table;
+    QString key; // the table's key column
+    QStringList columns;
+};
+const std::vector<TextIndex>& textIndexes();
+// Creates the trigram indexes (inside the caller's transaction). On a server
+// that cannot load pg_trgm the searches stay correct, without the indexes.
+void createTextIndexes(Db& db);
 
 } // namespace schema
 } // namespace shelvar

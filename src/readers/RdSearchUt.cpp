@@ -39,14 +39,11 @@ namespace shelvar {
 
 TRdSearchFm::TRdSearchFm(Db& db, const LoginState& state, const Clock& clock, WindowRegistry& registry,
                          QWidget* parent)
-    : QDialog(parent), db_(db), state_(state), clock_(clock), registry_(registry)
+    : ListWindow(db, "TRdSearchFm", QStringLiteral("读者管理"), parent), state_(state), clock_(clock), registry_(registry)
 {
     loadReaderResources();
-    setObjectName(QStringLiteral("TRdSearchFm"));
-    setWindowTitle(QStringLiteral("读者管理"));
     setWindowFlag(Qt::WindowMaximizeButtonHint);
 
-    ToolBar1 = namedToolBar(this);
     auto add = [this](const char* name, const char* caption, void (TRdSearchFm::*handler)()) {
         return namedAction(ToolBar1, name, QString::fromUtf8(caption), this, handler);
     };
@@ -55,14 +52,14 @@ TRdSearchFm::TRdSearchFm(Db& db, const LoginState& state, const Clock& clock, Wi
     editButton = add("ToolButton3", "编辑", &TRdSearchFm::editClick);
     stateButton = add("ToolButton4", "修改状态", &TRdSearchFm::stateClick);
     deleteButton = add("ToolButton5", "删除", &TRdSearchFm::deleteClick);
-    refreshButton = add("ToolButton6", "刷新", &TRdSearchFm::refreshClick);
+    refreshButton = addRefreshAction("ToolButton6");
     showAllButton = add("ToolButton7", "显示全部", &TRdSearchFm::showAllClick);
-    printButton = add("ToolButton8", "打印报表", &TRdSearchFm::printClick);
+    printButton = addPrintAction("ToolButton8", QStringLiteral("打印报表"));
     cardsButton = add("ToolButton9", "借阅证", &TRdSearchFm::cardsClick);
-    excelButton = add("ToolButton10", "转EXCEL", &TRdSearchFm::excelClick);
+    excelButton = addExcelAction("ToolButton10", QStringLiteral("转EXCEL"));
     topUpButton = add("ToolButton11", "充值", &TRdSearchFm::topUpClick);
     photoButton = add("ToolButton12", "照片", &TRdSearchFm::photoClick);
-    exitButton = namedAction(ToolBar1, "ToolButton13", QStringLiteral("退出"), this, &QDialog::close);
+    exitButton = addExitAction("ToolButton13");
 
     GroupBox1 = new QGroupBox(QStringLiteral("查询条件"), this);
     GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
@@ -110,27 +107,24 @@ TRdSearchFm::TRdSearchFm(Db& db, const LoginState& state, const Clock& clock, Wi
     conditions->addWidget(DateTimePicker2);
     conditions->addWidget(Button1);
 
-    grid = new DataGrid(db, this);
     grid->setColumns({{"读者编号", "读者编号"}, {"读者姓名", "读者姓名"}, {"性别", "性别"}, {"类别", "类别"},
                       {"单位部门", "部门"}, {"班级", "班级", !state.显示班级}, {"院系", "院系", !state.显示院系},
                       {"累计借阅次数", "累计借阅次数", false, GridFormat::Integer},
                       {"未还数量", "未还数量", false, GridFormat::Integer}, {"登记日期", "登记日期"},
-                      {"有效期", "有效期"}, {"状态", "状态"}, {"登记人", "登记人"}, {"pic", "pic"},
+                      {"有效期", "有效期"}, {"状态", "状态"}, {"登记人", "登记人"},
                       {"住址", "住址", true}, {"联系电话", "联系电话", true}, {"有效证件", "有效证件", true},
                       {"证件号码", "证件号码", true}, {"备注", "备注", true}, {"密码", "密码", true},
                       {"卡内金额", "卡内金额", true, GridFormat::Money}, {"CardId", "读者卡号", true},
-                      {"py", "py", true}, {"TmpA", "TmpA", true}});
+                      {"py", "py", true}});
     grid->setKeyField(QStringLiteral("读者编号"));
+    grid->useTextIndexOf(QStringLiteral("读者库"), QStringLiteral("读者编号"));
     grid->setSummaries({{QStringLiteral("读者编号"), GridSummary::Kind::Count, GridFormat::Integer}});
     connect(grid, &DataGrid::rowDoubleClicked, this, [this] {
         if (editButton->isEnabled())
             editClick();
     });
 
-    auto* layout = new QVBoxLayout(this);
-    layout->setMenuBar(ToolBar1);
-    layout->addWidget(GroupBox1);
-    layout->addWidget(grid, 1);
+    addAboveGrid(GroupBox1);
     resize(1100, 700);
     FormShow();
 }
@@ -142,18 +136,8 @@ void TRdSearchFm::FormShow()
     addButton->setEnabled(state_.qxadddata);
     editButton->setEnabled(state_.qxrdxg);
     deleteButton->setEnabled(state_.qxdel);
-    run(ReaderSearch::allReadersSql());
+    showQuery(ReaderSearch::allReadersSql());
     topUpButton->setEnabled(grid->rowCount() > 0);
-}
-
-void TRdSearchFm::run(const QString& sql, const QVariantList& params)
-{
-    try {
-        grid->setQuery(sql, params);
-    } catch (const DbError& e) {
-        grid->clear();
-        Prompt::error(this, e.message());
-    }
 }
 
 QString TRdSearchFm::currentReader() const
@@ -174,7 +158,7 @@ void TRdSearchFm::searchClick()
     }
     if (q.clearValueBox)
         Edit1->clear();
-    run(q.sql, q.params);
+    showQuery(q.sql, q.params);
 }
 
 void TRdSearchFm::addClick()
@@ -222,45 +206,45 @@ void TRdSearchFm::deleteClick()
     if (!Prompt::ask(this, QStringLiteral("您是否要删除\" ") + name + u'"'))
         return;
     try {
-        db_.execute(QStringLiteral("delete from 读者库 where 读者编号 = ?"), {reader});
+        ReaderSearch(db_).deleteReader(reader);
     } catch (const DbError& e) {
         Prompt::error(this, e.message());
         return;
     }
-    grid->refresh();
+    refreshList();
 }
 
 void TRdSearchFm::refreshClick()
 {
-    try {
-        grid->refresh();
-    } catch (const DbError& e) {
-        grid->clear();
-        Prompt::error(this, e.message());
-    }
+    refreshList();
 }
 
 void TRdSearchFm::showAllClick()
 {
-    run(QStringLiteral("select * from 读者库"));
+    showQuery(ReaderSearch::allReadersSql());
 }
 
 void TRdSearchFm::printClick()
 {
-    const ModelDataSource rows(grid->model());
-    previewReport(this, QStringLiteral(":/readers/readerlist.json"), &rows);
+    printList();
 }
 
-PreparedReport TRdSearchFm::readerCards() const
+QList<ExportLookup> TRdSearchFm::exportLookups() const
 {
-    const ModelDataSource rows(grid->model());
+    // Where "select * from 读者库" put them: last, after py.
+    return {{22, QStringLiteral("pic"), ReaderSearch::photoSql()}, {23, QStringLiteral("TmpA"), ReaderSearch::tmpASql()}};
+}
+
+PreparedReport TRdSearchFm::readerCards()
+{
+    const std::optional<TableDataSource> listed = listedRows();
+    const TableDataSource rows = listed ? *listed : TableDataSource({});
     ReportRenderer front(ReportTemplate::load(QStringLiteral(":/readers/cardfront.json")));
     front.setVariable(QStringLiteral("图书馆名"), state_.图书馆名);
     PreparedReport cards = front.render(&rows);
     ReportRenderer back(ReportTemplate::load(QStringLiteral(":/readers/cardback.json")));
     // The text of the back as it stands in the settings now.
-    const QVariant backText = db_.scalar(QStringLiteral("select 借阅证背面文字 from 系统设置"));
-    back.setVariable(QStringLiteral("借阅证背面文字"), backText.toString());
+    back.setVariable(QStringLiteral("借阅证背面文字"), ReaderSearch(db_).cardBackText());
     cards.append(back.render(&rows));
     return cards;
 }
@@ -276,7 +260,7 @@ void TRdSearchFm::cardsClick()
 
 void TRdSearchFm::excelClick()
 {
-    ExportDataSetToExcel(this, grid->model());
+    exportList();
 }
 
 void TRdSearchFm::topUpClick()
@@ -294,7 +278,13 @@ void TRdSearchFm::photoClick()
     const QString reader = currentReader();
     if (reader.isEmpty())
         return;
-    const QByteArray bmp = db_.scalar(QStringLiteral("select pic from 读者库 where 读者编号 = ?"), {reader}).toByteArray();
+    QByteArray bmp;
+    try {
+        bmp = ReaderSearch(db_).photo(reader);
+    } catch (const DbError& e) {
+        Prompt::error(this, e.message());
+        return;
+    }
     registry_.open<TRdEditPicFm>(WindowRegistry::Mode::Modal, [&] { return new TRdEditPicFm(bmp, this); });
 }
 

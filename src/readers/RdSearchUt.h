@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QDialog>
+#include "lists/ListWindow.h"
 
 class QAction;
 class QCheckBox;
@@ -15,7 +15,6 @@ class QToolBar;
 namespace shelvar {
 
 class Clock;
-class DataGrid;
 class Db;
 class PreparedReport;
 class WindowRegistry;
@@ -23,7 +22,7 @@ struct LoginState;
 
 // The readers' management window: lists and searches readers, and from it
 // the operator registers, edits, suspends, deletes, prints, exports and tops up.
-class TRdSearchFm : public QDialog {
+class TRdSearchFm : public ListWindow {
     Q_OBJECT
 public:
     TRdSearchFm(Db& db, const LoginState& state, const Clock& clock, WindowRegistry& registry,
@@ -44,9 +43,12 @@ public:
     void photoClick();      // 照片
 
     // Card fronts then backs, one card per listed reader.
-    PreparedReport readerCards() const;
+    PreparedReport readerCards();
 
-    QToolBar* ToolBar1;
+    QString printTemplate() const override { return QStringLiteral(":/readers/readerlist.json"); }
+    // The export keeps the photograph column, read reader by reader.
+    QList<ExportLookup> exportLookups() const override;
+
     QAction* searchButton;
     QAction* addButton;
     QAction* editButton;
@@ -69,13 +71,10 @@ public:
     QDateEdit* DateTimePicker1;
     QDateEdit* DateTimePicker2;
     QPushButton* Button1;
-    DataGrid* grid;
 
 private:
-    void run(const QString& sql, const QVariantList& params = {});
     QString currentReader() const;
 
-    Db& db_;
     const LoginState& state_;
     const Clock& clock_;
     WindowRegistry& registry_;

@@ -1,5 +1,7 @@
 #include "readers/Readers.h"
 
+#include <QHash>
+
 #include "app/LoginState.h"
 #include "db/AdminLog.h"
 #include "db/Clock.h"
@@ -174,6 +176,32 @@ QString ReaderRegistration::registerReader(const ReaderEntry& e)
     return QStringLiteral("保存完毕");
 }
 
+QString ReaderSearch::listColumns()
+{
+    return QStringLiteral("读者编号, 读者姓名, 性别, 类别, 单位部门, 住址, 联系电话, 班级, 院系, 有效证件, 证件号码, "
+                          "累计借阅次数, 未还数量, 有效期, 状态, 备注, 密码, 卡内金额, 登记人, CardId, 登记日期, py");
+}
+
+QString ReaderSearch::allReadersSql()
+{
+    return QStringLiteral("select %1 from 读者库").arg(listColumns());
+}
+
+QByteArray ReaderSearch::photo(const QString& readerNo) const
+{
+    return db_.scalar(photoSql(), {readerNo}).toByteArray();
+}
+
+QString ReaderSearch::cardBackText() const
+{
+    return db_.scalar(QStringLiteral("select 借阅证背面文字 from 系统设置")).toString();
+}
+
+void ReaderSearch::deleteReader(const QString& readerNo) const
+{
+    db_.execute(QStringLiteral("delete from 读者库 where 读者编号 = ?"), {readerNo});
+}
+
 ReaderQuery ReaderSearch::build(const QString& field, const QString& value, bool exact,
                                 std::optional<std::pair<QDate, QDate>> registered) const
 {
@@ -183,8 +211,9 @@ ReaderQuery ReaderSearch::build(const QString& field, const QString& value, bool
         return q;
     }
     const QString dateCondition = QStringLiteral("登记日期 >= ? and 登记日期 <= ?");
+    const QString select = allReadersSql() + QStringLiteral(" where ");
     if (value.isEmpty()) {
-        q.sql = QStringLiteral("select * from 读者库 where ") + dateCondition;
+        q.sql = select + dateCondition;
         q.params = {registered->first, registered->second};
         return q;
     }
@@ -202,21 +231,24 @@ ReaderQuery ReaderSearch::build(const QString& field, const QString& value, bool
     }
     column = *known;
     if (exact) {
-        q.sql = QStringLiteral("select * from 读者库 where %1 = ?").arg(column);
+        q.sql = select + column + QStringLiteral(" = ?");
         q.params = {value};
     } else {
-        // Percent signs and underscores in the value are matched as typed.
-        QString pattern = value;
-        pattern.replace(u'\\', QLatin1String("\\\\")).replace(u'%', QLatin1String("\\%")).replace(u'_', QLatin1String("\\_"));
-        // Numbers and dates are matched on their text, alike on both engines.
-        q.sql = QStringLiteral("select * from 读者库 where cast(%1 as text) %2 ? escape '\\'").arg(column, db_.dialect().like());
-        q.params = {u'%' + pattern + u'%'};
+        // Numbers and dates are matched on the text the list shows, alike on
+        // both engines; percent signs and underscores as typed.
+        static const QHash<QString, Dialect::ValueKind> kinds{
+            {QStringLiteral("累计借阅次数"), Dialect::ValueKind::Integer},
+            {QStringLiteral("未还数量"), Dialect::ValueKind::Integer},
+            {QStringLiteral("卡内金额"), Dialect::ValueKind::Decimal},
+            {QStringLiteral("有效期"), Dialect::ValueKind::DateTime},
+            {QStringLiteral("登记日期"), Dialect::ValueKind::DateTime}};
+        q.sql = select + db_.dialect().contains(column, kinds.value(column, Dialect::ValueKind::Text));
+        q.params = {Dialect::containsPattern(value)};
     }
     if (registered) {
         q.sql += QStringLiteral(" and ") + dateCondition;
         q.params << registered->first << registered->second;
     }
-    q.sql += QStringLiteral(" order by 1,2");
     return q;
 }
 

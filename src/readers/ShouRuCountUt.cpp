@@ -16,6 +16,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QToolBar>
 #include <QVBoxLayout>
 
 static void loadIncomeResources()
@@ -25,11 +26,12 @@ static void loadIncomeResources()
 
 namespace shelvar {
 
-TShouRuCountFm::TShouRuCountFm(Db& db, const Clock& clock, QWidget* parent) : QDialog(parent), db_(db)
+TShouRuCountFm::TShouRuCountFm(Db& db, const Clock& clock, QWidget* parent)
+    : ListWindow(db, "TShouRuCountFm", QStringLiteral("资金统计"), parent)
 {
     loadIncomeResources();
-    setObjectName(QStringLiteral("TShouRuCountFm"));
-    setWindowTitle(QStringLiteral("资金统计"));
+    // Its commands are buttons beside the dates.
+    ToolBar1->hide();
     auto* dates = new QGroupBox(this);
     DateTimePicker1 = new QDateEdit(QDate(2000, 1, 1), dates);
     DateTimePicker1->setObjectName(QStringLiteral("DateTimePicker1"));
@@ -58,39 +60,29 @@ TShouRuCountFm::TShouRuCountFm(Db& db, const Clock& clock, QWidget* parent) : QD
     for (QPushButton* b : {Button1, Button2, Button3, Button4})
         row->addWidget(b);
 
-    grid = new DataGrid(db, this);
     grid->setColumns({{"id", "id", false, GridFormat::Integer}, {"项目", "项目"}, {"时间", "时间"},
                       {"读者编号", "读者编号"}, {"读者姓名", "读者姓名"}, {"金额", "金额", false, GridFormat::Money},
                       {"管理员", "管理员"}, {"备注", "备注"}});
     grid->setKeyField(QStringLiteral("id"));
     grid->setSummaries({{QStringLiteral("金额"), GridSummary::Kind::Sum, GridFormat::Money}});
-    grid->setQuery(QStringLiteral("select * from 收入"));
-
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(dates);
-    layout->addWidget(grid, 1);
+    showQuery(QStringLiteral("select * from 收入"));
+    addAboveGrid(dates);
     resize(960, 600);
 }
 
 void TShouRuCountFm::Button1Click()
 {
-    try {
-        grid->setQuery(ReaderAccount::incomeSql(),
-                       ReaderAccount::incomeParams(DateTimePicker1->date(), DateTimePicker2->date()));
-    } catch (const DbError& e) {
-        Prompt::error(this, e.message());
-    }
+    showQuery(ReaderAccount::incomeSql(), ReaderAccount::incomeParams(DateTimePicker1->date(), DateTimePicker2->date()));
 }
 
 void TShouRuCountFm::Button2Click()
 {
-    const ModelDataSource rows(grid->model());
-    previewReport(this, reportTemplate(), &rows);
+    printList();
 }
 
 void TShouRuCountFm::Button3Click()
 {
-    ExportDataSetToExcel(this, grid->model());
+    exportList();
 }
 
 } // namespace shelvar

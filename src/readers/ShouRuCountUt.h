@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QDialog>
+#include "lists/ListWindow.h"
 
 class QDateEdit;
 class QPushButton;
@@ -8,11 +8,10 @@ class QPushButton;
 namespace shelvar {
 
 class Clock;
-class DataGrid;
 class Db;
 
 // The income ledger over a period: listed, totalled, printed and exported.
-class TShouRuCountFm : public QDialog {
+class TShouRuCountFm : public ListWindow {
     Q_OBJECT
 public:
     TShouRuCountFm(Db& db, const Clock& clock, QWidget* parent = nullptr);
@@ -22,6 +21,7 @@ public:
     void Button3Click(); // Excel
 
     static QString reportTemplate() { return QStringLiteral(":/readers/incomelist.json"); }
+    QString printTemplate() const override { return reportTemplate(); }
 
     QDateEdit* DateTimePicker1;
     QDateEdit* DateTimePicker2;
@@ -29,10 +29,6 @@ public:
     QPushButton* Button2;
     QPushButton* Button3;
     QPushButton* Button4;
-    DataGrid* grid;
-
-private:
-    Db& db_;
 };
 
 } // namespace shelvar

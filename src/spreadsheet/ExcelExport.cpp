@@ -1,6 +1,8 @@
 #include "spreadsheet/ExcelExport.h"
 
+#include "db/Db.h"
 #include "spreadsheet/XlsxWriter.h"
+#include "widgets/DataGridModel.h"
 #include "widgets/ModelRoles.h"
 #include "widgets/Prompt.h"
 
@@ -9,8 +11,15 @@
 #include <QDateTime>
 #include <QDesktopServices>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <algorithm>
+#include <memory>
 #include <QProcess>
+#include <QProgressDialog>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
 #include <QStandardPaths>
 #include <QTreeWidget>
 #include <QUrl>
@@ -140,6 +149,116 @@ QString ExportDataSetToExcel(QWidget* parent, QAbstractItemModel* model)
         writer.addRow(cells);
     }
     return finishExport(parent, writer, path, QStringLiteral("系统没excel，不能导出Excel！"));
+}
+
+qint64 writeGridToXlsx(DataGridModel& model, const QString& path, const QList<ExportLookup>& lookups,
+                       const std::function<bool(qint64, qint64)>& progress, QString* error)
+{
+    const auto fail = [&](const QString& why) {
+        if (error)
+            *error = why;
+        return qint64(-1);
+    };
+    const qint64 total = model.totalRowCount();
+    const GridStatement statement = model.query().select();
+    Db& db = model.db();
+    QSqlQuery q(db.connection());
+    q.setForwardOnly(true);
+    if (!q.prepare(statement.sql))
+        throw DbError(q.lastError().text(), q.lastError().nativeErrorCode(), statement.sql);
+    for (const QVariant& p : statement.params)
+        q.addBindValue(db.dialect().bindable(p));
+    if (!q.exec())
+        throw DbError(q.lastError().text(), q.lastError().nativeErrorCode(), statement.sql);
+
+    // The lookups run on a connection of their own: the server streams the
+    // list's rows on this one, and a second statement there would end it.
+    std::unique_ptr<Db> lookupDb = lookups.isEmpty() ? nullptr : Db::open(db.location());
+    QList<QSqlQuery> lookupQueries;
+    for (const ExportLookup& l : lookups) {
+        QSqlQuery lq(lookupDb->connection());
+        lq.setForwardOnly(true);
+        if (!lq.prepare(l.sql))
+            throw DbError(lq.lastError().text(), lq.lastError().nativeErrorCode(), l.sql);
+        lookupQueries << lq;
+    }
+    const int keyColumn = model.columnOf(model.keyField());
+
+    XlsxWriter writer(path);
+    const int columns = q.record().count();
+    QStringList header;
+    for (int c = 0; c < columns; ++c)
+        header << model.fieldName(c);
+    for (const ExportLookup& l : lookups)
+        header.insert(std::clamp(l.position, 0, int(header.size())), l.field);
+    writer.addRow(header);
+
+    qint64 written = 0;
+    QVariantList cells;
+    while (q.next()) {
+        cells.clear();
+        for (int c = 0; c < columns; ++c)
+            cells << model.typedValue(q.value(c), c);
+        for (int i = 0; i < lookups.size(); ++i) {
+            QSqlQuery& lq = lookupQueries[i];
+            lq.addBindValue(db.dialect().bindable(q.value(keyColumn)));
+            QVariant v;
+            if (lq.exec() && lq.next())
+                v = lq.value(0);
+            lq.finish();
+            cells.insert(std::clamp(lookups[i].position, 0, int(cells.size())), v);
+        }
+        writer.addRow(cells);
+        ++written;
+        if (progress && written % 256 == 0 && !progress(written, total)) {
+            writer.close();
+            QFile::remove(path);
+            return fail(QStringLiteral("cancelled"));
+        }
+    }
+    if (!writer.close())
+        return fail(writer.errorString());
+    return written;
+}
+
+QString ExportDataSetToExcel(QWidget* parent, DataGridModel* model, const QList<ExportLookup>& lookups)
+{
+    const QString path = newExportPath();
+    std::unique_ptr<QProgressDialog> bar;
+    QString error;
+    qint64 written = -1;
+    try {
+        WaitCursor wait;
+        const qint64 total = model->totalRowCount();
+        if (total > kProgressRows) {
+            bar = std::make_unique<QProgressDialog>(QStringLiteral("正在导出..."), QStringLiteral("取消"), 0, 1000, parent);
+            bar->setObjectName(QStringLiteral("exportProgress"));
+            bar->setWindowModality(Qt::WindowModal);
+            bar->setMinimumDuration(300);
+            bar->setValue(0);
+        }
+        written = writeGridToXlsx(*model, path, lookups, [&](qint64 done, qint64 all) {
+            if (!bar)
+                return true;
+            bar->setValue(all > 0 ? int(std::min<qint64>(1000, done * 1000 / all)) : 0);
+            QApplication::processEvents();
+            return !bar->wasCanceled();
+        }, &error);
+    } catch (const DbError& e) {
+        Prompt::error(parent, e.message(), kErrorTitle);
+        return {};
+    }
+    if (written < 0) {
+        if (bar && bar->wasCanceled())
+            return {};
+        Prompt::error(parent, QStringLiteral("不能写入Excel文件！\n%1\n%2").arg(path, error), kErrorTitle);
+        return {};
+    }
+    bar.reset();
+    if (!launch(path))
+        Prompt::error(parent, QStringLiteral("系统没excel，不能导出Excel！") + u'\n' + QDir::toNativeSeparators(path),
+                      kErrorTitle);
+    return path;
 }
 
 QString ExportListViewToExcel(QWidget* parent, QTreeWidget* list)

@@ -10,6 +10,33 @@ class QWidget;
 
 namespace shelvar {
 
+class DataGridModel;
+
+// A column of an export whose value is read for each row on its own, as the
+// row is written (a picture the list does not hold): sql selects one value
+// with one "?", bound to the row's key.
+struct ExportLookup {
+    int position = 0; // its column in the workbook
+    QString field;    // its name in row 1
+    QString sql;
+};
+
+// Lists of more rows than this show a progress bar with a cancel button
+// while they are exported or read for a print.
+inline constexpr int kProgressRows = 5000;
+
+// Writes the rows of a list grid into a new workbook at path: row 1 holds the
+// field names, then one row per record in the list's order, read by one
+// forward-only statement as they are written. progress(rows written, total)
+// returns false to stop. Returns the rows written, or -1 when stopped or
+// refused (error says why; a stopped export leaves no file).
+qint64 writeGridToXlsx(DataGridModel& model, const QString& path, const QList<ExportLookup>& lookups,
+                       const std::function<bool(qint64, qint64)>& progress, QString* error);
+
+// ExportDataSetToExcel for a list grid: the list's own statement is read once
+// and streamed into the workbook, with a progress bar and cancel for big lists.
+QString ExportDataSetToExcel(QWidget* parent, DataGridModel* model, const QList<ExportLookup>& lookups = {});
+
 // Copies a list window's records into a new workbook and opens it in the
 // operator's spreadsheet program: row 1 holds the field names (the header's
 // FieldNameRole, else its caption), then one row per record in the model's

@@ -42,7 +42,11 @@ lxw_datetime toLxw(const QDateTime& at)
 XlsxWriter::XlsxWriter(const QString& path, const QString& sheetName) : path_(path)
 {
     const QByteArray nativePath = QFile::encodeName(path);
-    workbook_ = workbook_new(nativePath.constData());
+    // Rows go to a temporary file as they are written, so memory stays flat
+    // however many rows there are (every row is written once, in order).
+    lxw_workbook_options options{};
+    options.constant_memory = LXW_TRUE;
+    workbook_ = workbook_new_opt(nativePath.constData(), &options);
     if (!workbook_) {
         error_ = QStringLiteral("cannot create %1").arg(path);
         return;

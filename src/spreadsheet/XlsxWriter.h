@@ -15,7 +15,8 @@ namespace shelvar {
 // numbers as numbers, booleans as booleans, QDate/QDateTime as Excel dates
 // ("yyyy-mm-dd", or "yyyy-mm-dd hh:mm:ss" when the time is not midnight),
 // everything else as text, and null or empty values as empty cells. The
-// columns are fitted to their widest content when the file is closed.
+// columns are fitted to their widest content when the file is closed. Rows
+// are streamed to disk as they come (libxlsxwriter's constant-memory mode).
 class XlsxWriter {
 public:
     explicit XlsxWriter(const QString& path, const QString& sheetName = QStringLiteral("Sheet1"));

@@ -1,6 +1,7 @@
 #include "widgets/DataGrid.h"
 
 #include "db/Db.h"
+#include "db/Schema.h"
 #include "widgets/DataGridFilterPopup.h"
 #include "widgets/DataGridHeader.h"
 #include "widgets/Prompt.h"
@@ -93,6 +94,7 @@ DataGrid::DataGrid(Db& db, QWidget* parent) : QWidget(parent)
     connect(model_, &DataGridModel::fetchFailed, this,
             [this](const QString& message) { Prompt::error(this, message); }, Qt::QueuedConnection);
     const auto repaintFooter = [this] { footer_->update(); };
+    connect(model_, &DataGridModel::totalsChanged, footer_, repaintFooter);
     connect(header_, &QHeaderView::sectionResized, footer_, repaintFooter);
     connect(header_, &QHeaderView::sectionMoved, footer_, repaintFooter);
     connect(header_, &QHeaderView::geometriesChanged, footer_, repaintFooter);
@@ -288,9 +290,26 @@ int DataGrid::currentRow() const
     return current.isValid() ? current.row() : -1;
 }
 
+void DataGrid::useTextIndexOf(const QString& table, const QString& keyColumn)
+{
+    for (const schema::TextIndex& index : schema::textIndexes()) {
+        if (index.table == table)
+            model_->addTextIndex({index.table, index.key, keyColumn, index.columns});
+    }
+}
+
+int DataGrid::rowCount() const
+{
+    try {
+        return model_->totalRowCount();
+    } catch (const DbError&) {
+        return model_->rowCount(); // the failure is told where the count was wanted first
+    }
+}
+
 void DataGrid::setCurrentRow(int row)
 {
-    if (row < 0 || row >= model_->rowCount())
+    if (row < 0 || row >= rowCount())
         return;
     const QModelIndex index = model_->index(row, firstVisibleColumn());
     view_->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
@@ -329,6 +348,7 @@ QVariant DataGrid::value(int row, const QString& field) const
 
 QString DataGrid::summaryText(const QString& field) const
 {
+    rowCount(); // the totals come with the count
     QStringList texts;
     for (int i = 0; i < model_->summaries().size(); ++i) {
         if (model_->summaries()[i].field.compare(field, Qt::CaseInsensitive) == 0)

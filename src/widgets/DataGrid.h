@@ -39,6 +39,14 @@ public:
     // The column that identifies a row (see DataGridModel::setKeyField).
     void setKeyField(const QString& field);
     QString keyField() const;
+    // The window's own order, after the operator's sort and before the key.
+    void setDefaultOrder(const QList<GridOrderTerm>& terms) { model_->setDefaultOrder(terms); }
+    // A trigram index that serves contains-filters on some columns.
+    void addTextIndex(const GridTextIndex& index) { model_->addTextIndex(index); }
+    // The database's trigram index on table serves the list's contains-filters;
+    // keyColumn is the list's column that holds the table's key.
+    void useTextIndexOf(const QString& table, const QString& keyColumn);
+    const GridQuery& query() const { return model_->query(); }
 
     // Binds the grid to a query and shows its rows.
     void setQuery(const QString& sql, const QVariantList& params = {});
@@ -61,7 +69,8 @@ public:
     QString effectiveSql() const { return model_->effectiveSql(); }
     QVariantList effectiveParams() const { return model_->effectiveParams(); }
 
-    int rowCount() const { return model_->rowCount(); }
+    // Every row of the list: waits for the count when it is still to come.
+    int rowCount() const;
     int currentRow() const;
     void setCurrentRow(int row);
     // Makes the row whose key field holds key current; false when no row has it.

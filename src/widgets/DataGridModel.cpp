@@ -8,6 +8,8 @@
 #include <QSqlError>
 #include <QSqlField>
 #include <QSqlQuery>
+#include <QTimer>
+#include <algorithm>
 #include <cmath>
 
 namespace shelvar {
@@ -22,18 +24,8 @@ constexpr int kMaxPagesPerRead = 32;
 constexpr int kMaxSearchRows = 100000;
 
 const QString kAlias = QStringLiteral("grid_rows");
-
-QString likeEscaped(const QString& text)
-{
-    QString out;
-    out.reserve(text.size() + 2);
-    for (const QChar c : text) {
-        if (c == u'\\' || c == u'%' || c == u'_')
-            out += u'\\';
-        out += c;
-    }
-    return out;
-}
+// The totals wait this long after the first page, so that its rows paint first.
+constexpr int kTotalsDelayMs = 15;
 
 bool isNumericType(const QMetaType& type)
 {
@@ -91,6 +83,11 @@ void DataGridModel::setColumns(const QList<GridColumn>& columns)
     endResetModel();
 }
 
+void DataGridModel::setKeyField(const QString& field)
+{
+    keyField_ = field;
+}
+
 void DataGridModel::setSummaries(const QList<GridSummary>& summaries)
 {
     summaries_ = summaries;
@@ -106,20 +103,41 @@ QString DataGridModel::keyField() const
 
 void DataGridModel::setQuery(const QString& sql, const QVariantList& params)
 {
-    QString base = sql.trimmed();
-    while (base.endsWith(u';'))
-        base = base.chopped(1).trimmed();
+    const GridQuery probe(db_.dialect(), sql, params);
     // Learn the columns first, so that sort and filters only name columns the query has.
     QSqlRecord record;
-    fetchRows(QStringLiteral("select * from (%1) %2 where 1 = 0").arg(base, kAlias), params, &record);
+    fetchRows({QStringLiteral("select * from (%1) %2 where 1 = 0").arg(probe.baseSql(), kAlias), params}, &record);
 
     beginResetModel();
-    baseSql_ = base;
+    baseSql_ = probe.baseSql();
     baseParams_ = params;
     record_ = record;
     readColumns(record);
-    dropUnknownSortAndFilters();
+    rebuildQuery();
     runInsideReset();
+}
+
+// A new query value from the base statement and its columns, keeping the
+// sort and the filters on the columns it still has.
+void DataGridModel::rebuildQuery()
+{
+    GridQuery q(db_.dialect(), baseSql_, baseParams_);
+    if (query_.sort())
+        q.setSort(query_.sort()->column, query_.sort()->descending);
+    for (const auto& [column, filter] : query_.filters())
+        q.setFilter(column, filter);
+    q.setDefaultOrder(defaultOrder_);
+    q.setKey(keyField());
+    for (const GridTextIndex& index : textIndexes_)
+        q.addTextIndex(index);
+    QList<QPair<QString, Dialect::ValueKind>> columns;
+    for (const Column& c : columns_)
+        columns.append({c.sqlName, Dialect::valueKindOf(QMetaType::Type(c.type.id()))});
+    q.setColumns(columns);
+    query_ = q;
+    orderColumnIndexes_.clear();
+    for (const QString& name : query_.orderColumns())
+        orderColumnIndexes_ << columnOf(name);
 }
 
 void DataGridModel::refresh()
@@ -127,6 +145,7 @@ void DataGridModel::refresh()
     if (baseSql_.isEmpty())
         return;
     beginResetModel();
+    rebuildQuery();
     runInsideReset();
 }
 
@@ -149,11 +168,13 @@ void DataGridModel::clear()
     rowCount_ = 0;
     pages_.clear();
     summaryValues_.clear();
+    totalsPending_ = false;
+    ++runGeneration_;
     endResetModel();
 }
 
-// Runs the effective query: the first page of rows, then the count and the
-// footer totals in one pass. Called between beginResetModel and endResetModel.
+// Reads the first page. The count and the footer totals follow once the
+// rows have been shown. Called between beginResetModel and endResetModel.
 void DataGridModel::run()
 {
     pages_.clear();
@@ -163,43 +184,70 @@ void DataGridModel::run()
     rowCount_ = 0;
     summaryValues_.clear();
     cleared_ = true;
+    totalsPending_ = false;
+    const quint64 generation = ++runGeneration_;
 
-    const QString sql = effectiveSql();
-    const QVariantList params = effectiveParams();
-    Page first;
-    first.rows = fetchRows(sql + db_.dialect().limit(kPageSize), params);
-    first.lastUse = ++useCounter_;
-    const int firstRows = int(first.rows.size());
-    pages_.insert(0, first);
+    const QList<QVariantList> rows = fetchRows(query_.select(kPageSize));
+    storePages(0, rows);
     runEndPage_ = 1;
-
-    if (firstRows < kPageSize && summaries_.isEmpty()) {
-        rowCount_ = firstRows;
-    } else {
-        QStringList totals{QStringLiteral("count(*)")};
-        QList<int> totalOfSummary;
-        for (const GridSummary& s : summaries_) {
-            const Column* c = columnByName(s.field);
-            if (!c) {
-                totalOfSummary << -1;
-            } else if (s.kind == GridSummary::Kind::Count) {
-                totalOfSummary << 0;
-            } else {
-                totalOfSummary << int(totals.size());
-                totals << QStringLiteral("sum(%1)").arg(quoted(c->sqlName));
-            }
-        }
-        QVariantList whereParams = baseParams_;
-        const QString where = whereClause(whereParams);
-        const QList<QVariantList> rows = fetchRows(
-            QStringLiteral("select %1 from (%2) %3%4").arg(totals.join(QStringLiteral(", ")), baseSql_, kAlias, where),
-            whereParams);
-        const QVariantList values = rows.value(0);
-        rowCount_ = values.value(0).toInt();
-        for (int index : totalOfSummary)
-            summaryValues_ << (index < 0 ? QVariant() : values.value(index));
-    }
+    rowCount_ = int(rows.size());
     cleared_ = false;
+    if (rows.size() < kPageSize && summaries_.isEmpty())
+        return; // every row is read: the count is known
+    totalsPending_ = true;
+    // A short delay lets the view paint the first rows before the totals are read.
+    QTimer::singleShot(kTotalsDelayMs, this, [this, generation] {
+        if (generation != runGeneration_ || !totalsPending_)
+            return;
+        try {
+            ensureTotals();
+        } catch (const DbError& e) {
+            totalsPending_ = false;
+            emit fetchFailed(e.message());
+        }
+    });
+}
+
+void DataGridModel::ensureTotals()
+{
+    if (!totalsPending_ || cleared_)
+        return;
+    QList<QPair<QString, QString>> aggregates;
+    QList<int> totalOfSummary;
+    for (const GridSummary& s : summaries_) {
+        const Column* c = columnByName(s.field);
+        if (!c) {
+            totalOfSummary << -1;
+        } else if (s.kind == GridSummary::Kind::Count) {
+            totalOfSummary << 0;
+        } else {
+            aggregates.append({QStringLiteral("sum"), c->sqlName});
+            totalOfSummary << int(aggregates.size());
+        }
+    }
+    const QVariantList values = fetchRows(query_.totals(aggregates)).value(0);
+    totalsPending_ = false;
+    summaryValues_.clear();
+    for (int index : totalOfSummary)
+        summaryValues_ << (index < 0 ? QVariant() : values.value(index));
+    const int count = values.value(0).toInt();
+    if (count > rowCount_) {
+        beginInsertRows({}, rowCount_, count - 1);
+        rowCount_ = count;
+        endInsertRows();
+    } else if (count < rowCount_) {
+        // Rows deleted by another workstation since the first page was read.
+        beginRemoveRows({}, count, rowCount_ - 1);
+        rowCount_ = count;
+        endRemoveRows();
+    }
+    emit totalsChanged();
+}
+
+int DataGridModel::totalRowCount()
+{
+    ensureTotals();
+    return cleared_ ? 0 : rowCount_;
 }
 
 void DataGridModel::setSort(const QString& field, Qt::SortOrder order)
@@ -207,21 +255,19 @@ void DataGridModel::setSort(const QString& field, Qt::SortOrder order)
     const Column* c = columnByName(field);
     if (!c)
         return;
-    sortSqlName_ = c->sqlName;
-    sortOrder_ = order;
+    query_.setSort(c->sqlName, order == Qt::DescendingOrder);
     refresh();
 }
 
 void DataGridModel::clearSort()
 {
-    sortSqlName_.clear();
-    sortOrder_ = Qt::AscendingOrder;
+    query_.clearSort();
     refresh();
 }
 
 QString DataGridModel::sortField() const
 {
-    const Column* c = columnByName(sortSqlName_);
+    const Column* c = query_.sort() ? columnByName(query_.sort()->column) : nullptr;
     return c ? c->name : QString();
 }
 
@@ -230,15 +276,7 @@ void DataGridModel::setFilter(const QString& field, const GridFilter& filter)
     const Column* c = columnByName(field);
     if (!c)
         return;
-    bool replaced = false;
-    for (auto& f : filters_) {
-        if (f.first == c->sqlName) {
-            f.second = filter;
-            replaced = true;
-        }
-    }
-    if (!replaced)
-        filters_.append({c->sqlName, filter});
+    query_.setFilter(c->sqlName, filter);
     refresh();
 }
 
@@ -247,13 +285,13 @@ void DataGridModel::clearFilter(const QString& field)
     const Column* c = columnByName(field);
     if (!c)
         return;
-    filters_.removeIf([&](const auto& f) { return f.first == c->sqlName; });
+    query_.clearFilter(c->sqlName);
     refresh();
 }
 
 void DataGridModel::clearFilters()
 {
-    filters_.clear();
+    query_.clearFilters();
     refresh();
 }
 
@@ -262,80 +300,21 @@ std::optional<GridFilter> DataGridModel::filter(const QString& field) const
     const Column* c = columnByName(field);
     if (!c)
         return std::nullopt;
-    for (const auto& f : filters_) {
-        if (f.first == c->sqlName)
-            return f.second;
-    }
-    return std::nullopt;
+    return query_.filter(c->sqlName);
 }
 
-QString DataGridModel::effectiveSql() const
-{
-    QVariantList unused;
-    return QStringLiteral("select * from (%1) %2").arg(baseSql_, kAlias) + whereClause(unused) + orderClause();
-}
-
-QVariantList DataGridModel::effectiveParams() const
-{
-    QVariantList params = baseParams_;
-    whereClause(params);
-    return params;
-}
-
-// Only names read from the query's own record reach this, quoted as the driver quotes them.
-QString DataGridModel::quoted(const QString& sqlName) const
-{
-    QString escaped = sqlName;
-    escaped.replace(u'"', QStringLiteral("\"\""));
-    return u'"' + escaped + u'"';
-}
-
-QString DataGridModel::whereClause(QVariantList& params, const QString& skipSqlName) const
-{
-    QStringList conditions;
-    for (const auto& [sqlName, f] : filters_) {
-        if (sqlName == skipSqlName)
-            continue;
-        const QString column = quoted(sqlName);
-        if (f.kind == GridFilter::Kind::Contains) {
-            conditions << QStringLiteral("lower(cast(%1 as text)) like lower(cast(? as text)) escape '\\'").arg(column);
-            params << QVariant(u'%' + likeEscaped(f.value.toString()) + u'%');
-        } else if (f.value.isNull()) {
-            conditions << column + QStringLiteral(" is null");
-        } else {
-            conditions << column + QStringLiteral(" = ?");
-            params << f.value;
-        }
-    }
-    return conditions.isEmpty() ? QString() : QStringLiteral(" where ") + conditions.join(QStringLiteral(" and "));
-}
-
-QString DataGridModel::orderClause() const
-{
-    if (sortSqlName_.isEmpty())
-        return {};
-    // Empty cells sort lowest on both engines.
-    QString order = QStringLiteral(" order by ") + quoted(sortSqlName_)
-        + (sortOrder_ == Qt::AscendingOrder ? QStringLiteral(" asc nulls first") : QStringLiteral(" desc nulls last"));
-    // Rows with equal sort values keep one order, so that pages neither repeat nor skip rows.
-    const Column* key = columnByName(keyField());
-    if (key && key->sqlName != sortSqlName_)
-        order += QStringLiteral(", ") + quoted(key->sqlName);
-    return order;
-}
-
-QList<QVariantList> DataGridModel::fetchRows(const QString& sql, const QVariantList& params, QSqlRecord* record) const
+QList<QVariantList> DataGridModel::fetchRows(const GridStatement& statement, QSqlRecord* record) const
 {
     QSqlQuery q(db_.connection());
     q.setForwardOnly(true);
     // Server decimals arrive as exact text, so that a picked value matches when bound back.
     q.setNumericalPrecisionPolicy(QSql::HighPrecision);
-    if (!q.prepare(sql))
-        throw DbError(q.lastError().text(), q.lastError().nativeErrorCode(), sql);
-    for (const QVariant& p : params)
+    if (!q.prepare(statement.sql))
+        throw DbError(q.lastError().text(), q.lastError().nativeErrorCode(), statement.sql);
+    for (const QVariant& p : statement.params)
         q.addBindValue(db_.dialect().bindable(p));
     if (!q.exec())
-        throw DbError(q.lastError().text(), q.lastError().nativeErrorCode(), sql);
+        throw DbError(q.lastError().text(), q.lastError().nativeErrorCode(), statement.sql);
     if (record)
         *record = q.record();
     QList<QVariantList> rows;
@@ -347,6 +326,45 @@ QList<QVariantList> DataGridModel::fetchRows(const QString& sql, const QVariantL
             row << q.value(i);
         rows << row;
     }
+    return rows;
+}
+
+QList<QVariantList> DataGridModel::readAll(const std::function<bool(qint64)>& progress) const
+{
+    const GridStatement statement = query_.select();
+    QSqlQuery q(db_.connection());
+    q.setForwardOnly(true);
+    if (!q.prepare(statement.sql))
+        throw DbError(q.lastError().text(), q.lastError().nativeErrorCode(), statement.sql);
+    for (const QVariant& p : statement.params)
+        q.addBindValue(db_.dialect().bindable(p));
+    if (!q.exec())
+        throw DbError(q.lastError().text(), q.lastError().nativeErrorCode(), statement.sql);
+    QList<QVariantList> rows;
+    const int fields = q.record().count();
+    while (q.next()) {
+        QVariantList row;
+        row.reserve(fields);
+        for (int i = 0; i < fields; ++i)
+            row << (columns_.value(i).type.id() == QMetaType::QByteArray ? QVariant() : typed(q.value(i), i));
+        rows << row;
+        if (progress && rows.size() % 512 == 0 && !progress(rows.size()))
+            break;
+    }
+    return rows;
+}
+
+// Runs the statements of a seek in turn until limit rows are read.
+QList<QVariantList> DataGridModel::fetchSeek(const QList<GridStatement>& statements, int limit) const
+{
+    QList<QVariantList> rows;
+    for (const GridStatement& statement : statements) {
+        if (rows.size() >= limit)
+            break;
+        rows += fetchRows(statement);
+    }
+    if (rows.size() > limit)
+        rows.resize(limit);
     return rows;
 }
 
@@ -371,20 +389,6 @@ void DataGridModel::readColumns(const QSqlRecord& record)
         }
         columns_ << c;
     }
-}
-
-void DataGridModel::dropUnknownSortAndFilters()
-{
-    if (const Column* c = columnByName(sortSqlName_))
-        sortSqlName_ = c->sqlName;
-    else
-        sortSqlName_.clear();
-    QList<QPair<QString, GridFilter>> kept;
-    for (const auto& f : filters_) {
-        if (const Column* c = columnByName(f.first))
-            kept.append({c->sqlName, f.second});
-    }
-    filters_ = kept;
 }
 
 const DataGridModel::Column* DataGridModel::columnByName(const QString& field) const
@@ -429,25 +433,75 @@ int DataGridModel::width(int column) const
     return column >= 0 && column < columns_.size() ? columns_[column].width : 0;
 }
 
+QVariantList DataGridModel::orderValues(const QVariantList& row) const
+{
+    QVariantList values;
+    for (int index : orderColumnIndexes_)
+        values << row.value(index);
+    return values;
+}
+
+// Reads the page from its neighbour where one is at hand: after the last row
+// of the page before, before the first row of the page after, or backwards
+// from the end; a jump into the middle of a long list counts rows by OFFSET.
 void DataGridModel::fetchPagesFrom(int page) const
 {
-    // Reading straight on (an export, a long scroll) takes ever larger steps,
-    // so that a deep read does not repeat the skipped rows page by page.
-    const int pages = page == runEndPage_ ? std::min(runLength_ * 2, kMaxPagesPerRead) : 1;
-    const QList<QVariantList> rows = fetchRows(
-        effectiveSql() + db_.dialect().limit(pages * kPageSize)
-            + QStringLiteral(" offset %1").arg(qint64(page) * kPageSize),
-        effectiveParams());
-    for (int p = 0; p < pages; ++p) {
+    const auto previous = pages_.constFind(page - 1);
+    const auto next = pages_.constFind(page + 1);
+    if (previous != pages_.constEnd() && previous->rows.size() == kPageSize) {
+        // Reading straight on (an export, a long scroll) takes ever larger steps.
+        const int pages = page == runEndPage_ ? std::min(runLength_ * 2, kMaxPagesPerRead) : 1;
+        const QVariantList after = orderValues(previous->rows.last());
+        storePages(page, fetchSeek(query_.seek(after, false, pages * kPageSize), pages * kPageSize));
+        runEndPage_ = page + pages;
+        runLength_ = pages;
+        return;
+    }
+    const qint64 first = qint64(page) * kPageSize;
+    const qint64 end = std::min<qint64>(first + kPageSize, rowCount_);
+    if (next != pages_.constEnd() && !next->rows.isEmpty()) {
+        const QVariantList before = orderValues(next->rows.first());
+        QList<QVariantList> rows = fetchSeek(query_.seek(before, true, kPageSize), kPageSize);
+        if (rows.size() == kPageSize) {
+            std::reverse(rows.begin(), rows.end());
+            storePages(page, rows);
+            return;
+        }
+    }
+    if (!totalsPending_ && first >= rowCount_ / 2) {
+        QList<QVariantList> rows = fetchRows(query_.tail(int(end - first), rowCount_ - end));
+        std::reverse(rows.begin(), rows.end());
+        storePages(page, rows.mid(0, kPageSize));
+        runEndPage_ = page + 1;
+        runLength_ = 1;
+        return;
+    }
+    storePages(page, fetchRows(query_.select(kPageSize, first)));
+    runEndPage_ = page + 1;
+    runLength_ = 1;
+}
+
+void DataGridModel::storePages(int firstPage, const QList<QVariantList>& rows) const
+{
+    QList<int> pictureColumns;
+    for (int c = 0; c < columns_.size(); ++c) {
+        if (columns_[c].type.id() == QMetaType::QByteArray)
+            pictureColumns << c;
+    }
+    for (int p = 0; p == 0 || p * kPageSize < rows.size(); ++p) {
         Page stored;
         stored.rows = rows.mid(p * kPageSize, kPageSize);
+        // Pictures stay out of the cache: a window that shows one reads it for its row.
+        for (QVariantList& row : stored.rows) {
+            for (int c : pictureColumns)
+                row[c] = QVariant();
+        }
         stored.lastUse = ++useCounter_;
-        pages_.insert(page + p, stored);
-        if (stored.rows.size() < kPageSize)
+        const bool full = stored.rows.size() == kPageSize;
+        pages_.insert(firstPage + p, stored);
+        if (!full)
             break;
     }
-    runEndPage_ = page + pages;
-    runLength_ = pages;
     while (pages_.size() > kMaxCachedPages) {
         auto oldest = pages_.begin();
         for (auto it = pages_.begin(); it != pages_.end(); ++it) {
@@ -597,6 +651,7 @@ QString DataGridModel::summaryText(int index) const
 
 int DataGridModel::findRow(const QString& field, const QVariant& value, int hintRow) const
 {
+    auto* self = const_cast<DataGridModel*>(this);
     const int column = columnOf(field);
     if (column < 0 || rowCount_ == 0)
         return -1;
@@ -611,11 +666,12 @@ int DataGridModel::findRow(const QString& field, const QVariant& value, int hint
         if (matches(row))
             return row;
     }
-    // In a sorted list the database says where the row with a key is.
+    self->ensureTotals();
+    // The database says where the row with a key is in the order.
     const Column* key = columnByName(keyField());
-    if (key && key == &columns_[column] && !sortSqlName_.isEmpty()) {
-        const int row = positionInSortOrder(*key, value);
-        return row >= 0 && matches(row) ? row : -1;
+    if (key && key == &columns_[column]) {
+        const int row = self->positionInOrder(value);
+        return row >= 0 && row < rowCount_ && matches(row) ? row : -1;
     }
     const int end = std::min(rowCount_, kMaxSearchRows);
     for (int row = 0; row < end; ++row) {
@@ -630,46 +686,17 @@ int DataGridModel::findRow(const QString& field, const QVariant& value, int hint
 }
 
 // Counts the rows that the order puts before the row with this key.
-int DataGridModel::positionInSortOrder(const Column& key, const QVariant& keyValue) const
+int DataGridModel::positionInOrder(const QVariant& keyValue)
 {
-    const Column* sort = columnByName(sortSqlName_);
-    if (!sort || !keyValue.isValid() || keyValue.isNull())
+    if (!keyValue.isValid() || keyValue.isNull())
         return -1;
-    const QString from = QStringLiteral("select %1 from (%2) %3");
-    const QString s = quoted(sort->sqlName);
-    const QString k = quoted(key.sqlName);
-    const bool ascending = sortOrder_ == Qt::AscendingOrder;
-
-    QVariantList params = baseParams_;
-    QString where = whereClause(params);
-    where += (where.isEmpty() ? QStringLiteral(" where ") : QStringLiteral(" and ")) + k + QStringLiteral(" = ?");
-    params << keyValue;
-    const QList<QVariantList> found = fetchRows(from.arg(s, baseSql_, kAlias) + where + db_.dialect().limit(1), params);
+    const QList<QVariantList> found = fetchRows(query_.find(keyValue));
     if (found.isEmpty())
         return -1;
-    const QVariant sortValue = found.first().value(0);
-
-    // Empty cells come first when ascending, last when descending; equal values go by key.
-    QString before;
-    QVariantList beforeParams;
-    if (sort == &key) {
-        before = s + (ascending ? QStringLiteral(" < ?") : QStringLiteral(" > ?"));
-        beforeParams << keyValue;
-    } else if (sortValue.isNull()) {
-        before = ascending ? QStringLiteral("(%1 is null and %2 < ?)").arg(s, k)
-                           : QStringLiteral("(%1 is not null or (%1 is null and %2 < ?))").arg(s, k);
-        beforeParams << keyValue;
-    } else {
-        before = ascending ? QStringLiteral("(%1 is null or %1 < ? or (%1 = ? and %2 < ?))").arg(s, k)
-                           : QStringLiteral("(%1 > ? or (%1 = ? and %2 < ?))").arg(s, k);
-        beforeParams << sortValue << sortValue << keyValue;
-    }
-    params = baseParams_;
-    where = whereClause(params);
-    where += (where.isEmpty() ? QStringLiteral(" where ") : QStringLiteral(" and ")) + before;
-    params << beforeParams;
-    const QList<QVariantList> counted = fetchRows(from.arg(QStringLiteral("count(*)"), baseSql_, kAlias) + where, params);
-    return counted.isEmpty() ? -1 : counted.first().value(0).toInt();
+    qint64 before = 0;
+    for (const GridStatement& statement : query_.countBefore(orderValues(found.first())))
+        before += fetchRows(statement).value(0).value(0).toLongLong();
+    return int(before);
 }
 
 QVariantList DataGridModel::distinctValues(const QString& field, int limit) const
@@ -677,13 +704,8 @@ QVariantList DataGridModel::distinctValues(const QString& field, int limit) cons
     const Column* c = columnByName(field);
     if (!c)
         return {};
-    QVariantList params = baseParams_;
-    const QString column = quoted(c->sqlName);
-    const QString sql = QStringLiteral("select distinct %1 from (%2) %3").arg(column, baseSql_, kAlias)
-        + whereClause(params, c->sqlName) + QStringLiteral(" order by %1 asc nulls first").arg(column)
-        + db_.dialect().limit(limit);
     QVariantList values;
-    for (const QVariantList& row : fetchRows(sql, params))
+    for (const QVariantList& row : fetchRows(query_.distinct(c->sqlName, limit)))
         values << (row.value(0).isNull() ? QVariant() : row.value(0));
     return values;
 }

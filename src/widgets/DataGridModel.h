@@ -7,7 +7,10 @@
 #include <QSqlRecord>
 #include <QString>
 #include <QVariant>
+#include <functional>
 #include <optional>
+
+#include "widgets/GridQuery.h"
 
 namespace shelvar {
 
@@ -30,17 +33,6 @@ struct GridColumn {
     int width = 0; // pixels; 0 keeps the grid's own width
 };
 
-// A condition from a column's header: one value picked from the column, or a
-// text the column must contain.
-struct GridFilter {
-    enum class Kind { Equals, Contains };
-    Kind kind = Kind::Equals;
-    QVariant value; // Equals: the stored value (null for empty cells); Contains: the text
-
-    static GridFilter equals(const QVariant& value) { return {Kind::Equals, value}; }
-    static GridFilter contains(const QString& text) { return {Kind::Contains, text}; }
-};
-
 // A total shown in the grid's footer under one column, computed by the
 // database over the filtered rows.
 struct GridSummary {
@@ -52,8 +44,15 @@ struct GridSummary {
 };
 
 // The rows of one query, read from the database a page at a time as the view
-// asks for them. Sorting and column filters become ORDER BY and WHERE over the
-// base query used as a sub-select, with every value bound.
+// asks for them: a cache of pages over a GridQuery plus the Qt model. Sorting
+// and column filters become ORDER BY and WHERE over the base query used as a
+// sub-select, with every value bound, always in a total order (sort, the
+// window's default order, the key). A page next to one already read is read
+// by seeking from its first or last row (keyset), the last page by reading
+// the order backwards; OFFSET serves only a jump into the middle. The count
+// and the footer totals are computed after the first page has been shown:
+// until then rowCount() gives the rows read so far. Picture bytes are never
+// kept: a list shows no pictures, and a window that does reads one itself.
 class DataGridModel : public QAbstractTableModel {
     Q_OBJECT
 public:
@@ -67,8 +66,14 @@ public:
     void setSummaries(const QList<GridSummary>& summaries);
     // The column that identifies a row: keeps the current row across a refresh
     // and makes the order of equal sort values stable. Defaults to the first column.
-    void setKeyField(const QString& field) { keyField_ = field; }
+    void setKeyField(const QString& field);
     QString keyField() const;
+    // The window's own order after the operator's sort (and before the key).
+    void setDefaultOrder(const QList<GridOrderTerm>& terms) { defaultOrder_ = terms; }
+    // A trigram index that serves contains-filters on some of the columns.
+    void addTextIndex(const GridTextIndex& index) { textIndexes_ << index; }
+    // Everything that decides the rows shown, as a value.
+    const GridQuery& query() const { return query_; }
 
     // Sets the base query and runs it. Sort and filters stay for the columns
     // the new query still has. Throws DbError.
@@ -85,15 +90,25 @@ public:
     void setSort(const QString& field, Qt::SortOrder order);
     void clearSort();
     QString sortField() const; // empty when unsorted
-    Qt::SortOrder sortOrder() const { return sortOrder_; }
+    Qt::SortOrder sortOrder() const
+    {
+        return query_.sort() && query_.sort()->descending ? Qt::DescendingOrder : Qt::AscendingOrder;
+    }
     void setFilter(const QString& field, const GridFilter& filter);
     void clearFilter(const QString& field);
     void clearFilters();
     std::optional<GridFilter> filter(const QString& field) const;
 
     // The statement behind the rows shown: base query, filters and order.
-    QString effectiveSql() const;
-    QVariantList effectiveParams() const;
+    QString effectiveSql() const { return query_.select().sql; }
+    QVariantList effectiveParams() const { return query_.select().params; }
+
+    // Computes the count and footer totals now if they are still to come.
+    // Throws DbError.
+    void ensureTotals();
+    bool totalsKnown() const { return !totalsPending_; }
+    // Every row of the list (computes the count when it is still to come).
+    int totalRowCount();
 
     // Column of a field (case-insensitive), -1 when the query has none.
     int columnOf(const QString& field) const;
@@ -103,6 +118,13 @@ public:
     GridFormat format(int column) const;
     bool isHidden(int column) const;
     int width(int column) const;
+
+    // Every row of the list, typed, read by one forward-only statement (prints).
+    // progress(rows read) returns false to stop; then the rows read so far are
+    // returned. Pictures are left out. Throws DbError.
+    QList<QVariantList> readAll(const std::function<bool(qint64)>& progress = {}) const;
+    // A value as the database gave it for a column, typed as value() types it.
+    QVariant typedValue(const QVariant& raw, int column) const { return typed(raw, column); }
 
     // Typed value of a cell (as Qt::EditRole gives it).
     QVariant value(int row, int column) const;
@@ -136,6 +158,8 @@ public:
 signals:
     // A page could not be read while the view was showing rows.
     void fetchFailed(const QString& message);
+    // The count and footer totals have arrived.
+    void totalsChanged();
 
 private:
     struct Column {
@@ -153,17 +177,18 @@ private:
     };
 
     void readColumns(const QSqlRecord& record);
-    void dropUnknownSortAndFilters();
+    void rebuildQuery();
     void run();
     void runInsideReset(); // after beginResetModel()
-    QString quoted(const QString& sqlName) const;
-    QString whereClause(QVariantList& params, const QString& skipSqlName = {}) const;
-    QString orderClause() const;
-    QList<QVariantList> fetchRows(const QString& sql, const QVariantList& params, QSqlRecord* record = nullptr) const;
+    void computeTotals();
+    QList<QVariantList> fetchRows(const GridStatement& statement, QSqlRecord* record = nullptr) const;
+    QList<QVariantList> fetchSeek(const QList<GridStatement>& statements, int limit) const;
     const QVariantList* rowAt(int row) const;
     void fetchPagesFrom(int page) const;
+    void storePages(int firstPage, const QList<QVariantList>& rows) const;
+    QVariantList orderValues(const QVariantList& row) const;
     QVariant typed(const QVariant& raw, int column) const;
-    int positionInSortOrder(const Column& key, const QVariant& keyValue) const;
+    int positionInOrder(const QVariant& keyValue);
     const Column* columnByName(const QString& field) const;
 
     Db& db_;
@@ -174,12 +199,15 @@ private:
     QVariantList baseParams_;
     QSqlRecord record_;
     QList<Column> columns_;
-    QString sortSqlName_;
-    Qt::SortOrder sortOrder_ = Qt::AscendingOrder;
-    QList<QPair<QString, GridFilter>> filters_; // by sqlName, in the order they were set
+    QList<GridOrderTerm> defaultOrder_;
+    QList<GridTextIndex> textIndexes_;
+    GridQuery query_;
+    QList<int> orderColumnIndexes_; // the columns of the order's terms
     bool cleared_ = true;
     int rowCount_ = 0;
     QVariantList summaryValues_;
+    bool totalsPending_ = false;
+    quint64 runGeneration_ = 0;
 
     mutable QHash<int, Page> pages_;
     mutable quint64 useCounter_ = 0;

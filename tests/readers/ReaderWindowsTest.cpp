@@ -7,6 +7,7 @@
 #include "readers/RdEditUt.h"
 #include "readers/RdSearchUt.h"
 #include "readers/ReaderFields.h"
+#include "readers/Readers.h"
 #include "readers/ShouRuCountUt.h"
 #include "report/PreparedReport.h"
 #include "report/ReportData.h"
@@ -15,6 +16,8 @@
 #include "report/ReportTemplate.h"
 #include "support/ScriptedPrompt.h"
 #include "readers/ReaderDesk.h"
+#include "spreadsheet/ExcelExport.h"
+#include "spreadsheet/WorkbookReader.h"
 #include "support/TestDb.h"
 #include "widgets/DataGrid.h"
 #include "widgets/DataGridFilterPopup.h"
@@ -328,4 +331,49 @@ TEST(ReaderWindows, ListReportPrintsTheListedReaders)
     for (const char* piece : {"编号", "姓名", "单位部门", "借阅次数", "未还数量", "R2", "李四"})
         EXPECT_TRUE(out.contains(QString::fromUtf8(piece))) << piece << "\n" << qPrintable(out);
     EXPECT_FALSE(out.contains(QStringLiteral("张三")));
+}
+
+// The reader list holds no photograph: the list does not select it, the
+// photograph button reads the current reader's own, and the export keeps its
+// pic column where it always stood, read reader by reader.
+TEST(ReaderWindows, ListKeepsNoPhotographsAndExportKeepsThePicColumn)
+{
+    Desk d;
+    const QByteArray photo(300 * 1024, 'p');
+    for (int i = 0; i < 3; ++i) {
+        d.addReader(QStringLiteral("R%1").arg(i), QStringLiteral("读者%1").arg(i), QStringLiteral("C%1").arg(i));
+        d.db().execute(QStringLiteral("update 读者库 set pic = ? where 读者编号 = ?"), {photo, QStringLiteral("R%1").arg(i)});
+    }
+    TRdSearchFm w(d.db(), d.state, d.clock, d.registry);
+    ASSERT_EQ(w.grid->rowCount(), 3);
+    EXPECT_EQ(w.grid->model()->columnOf(QStringLiteral("pic")), -1);
+    for (const QVariantList& row : w.grid->model()->readAll()) {
+        for (const QVariant& v : row)
+            EXPECT_NE(v.typeId(), QMetaType::QByteArray);
+    }
+    EXPECT_EQ(ReaderSearch(d.db()).photo(QStringLiteral("R1")), photo);
+
+    QTemporaryDir dir;
+    QString error;
+    const QString path = dir.filePath(QStringLiteral("readers.xlsx"));
+    int lookups = 0;
+    EXPECT_EQ(writeGridToXlsx(*w.grid->model(), path, w.exportLookups(), [&](qint64, qint64) { return ++lookups > 0; },
+                              &error),
+              3)
+        << error.toStdString();
+    // The columns of "select * from 读者库", in the table's order.
+    QStringList expected = d.db().columns(QStringLiteral("读者库"));
+    auto reader = WorkbookReader::open(path, &error);
+    ASSERT_TRUE(reader) << error.toStdString();
+    SheetData sheet;
+    ASSERT_TRUE(reader->readSheet(0, &sheet, &error));
+    QStringList header;
+    for (const QVariant& v : sheet.rows.value(0))
+        header << v.toString();
+    for (QString& name : expected)
+        name = name.toLower();
+    for (QString& name : header)
+        name = name.toLower();
+    EXPECT_EQ(header, expected);
+    EXPECT_EQ(sheet.rowCount(), 4);
 }

@@ -2,7 +2,11 @@
 // cell types, and what the operator is told when no program can open it.
 #include "spreadsheet/ExcelExport.h"
 #include "spreadsheet/WorkbookReader.h"
+#include "db/Db.h"
+#include "db/Money.h"
 #include "support/ScriptedPrompt.h"
+#include "support/TestDb.h"
+#include "widgets/DataGridModel.h"
 #include "widgets/ModelRoles.h"
 
 #include <QDateTime>
@@ -11,6 +15,7 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QSqlQueryModel>
+#include <QSqlRecord>
 #include <QStandardItemModel>
 #include <QTemporaryDir>
 #include <QTreeWidget>
@@ -244,4 +249,44 @@ TEST(SpreadsheetProgram, IsLookedUpInTheSearchPath)
     EXPECT_EQ(findSpreadsheetProgram({bin.path()}), QString()) << "not executable yet";
     program.setPermissions(program.permissions() | QFileDevice::ExeOwner);
     EXPECT_EQ(findSpreadsheetProgram({bin.path()}), program.fileName());
+}
+
+// A sorted, filtered list is exported as its own statement reads it, one
+// row after another; a cancelled export leaves no file.
+TEST_F(ExportTest, GridExportWritesTheSortedFilteredStatementAndCancelLeavesNothing)
+{
+    test::TestDb t;
+    t.db().transact([&] {
+        for (int i = 0; i < 700; ++i)
+            t.db().execute(QStringLiteral("insert into 图书(编号, 名称, 作者, 数量, 价格) values (?, ?, ?, ?, ?)"),
+                           {QStringLiteral("B%1").arg(i, 4, 10, QLatin1Char('0')), QStringLiteral("书%1").arg(i),
+                            i % 5 ? QVariant(QStringLiteral("作者%1").arg(i % 7)) : QVariant(), i % 4,
+                            QVariant::fromValue(Money::fromUnits(i % 9 * 2500))});
+    });
+    DataGridModel model(t.db());
+    model.setKeyField(QStringLiteral("编号"));
+    model.setQuery(QStringLiteral("select 编号, 名称, 作者, 数量, 价格 from 图书"));
+    model.setSort(QStringLiteral("价格"), Qt::DescendingOrder);
+    model.setFilter(QStringLiteral("作者"), GridFilter::contains(QStringLiteral("作者")));
+
+    const QString path = tmp.filePath(QStringLiteral("list.xlsx"));
+    QString error;
+    const QList<ExportLookup> lookups{{1, QStringLiteral("标记"), QStringLiteral("select 名称 || '!' from 图书 where 编号 = ?")}};
+    const qint64 written = writeGridToXlsx(model, path, lookups, {}, &error);
+    const QList<QSqlRecord> expected = t.db().all(model.query().select().sql, model.query().select().params);
+    ASSERT_EQ(written, expected.size()) << error.toStdString();
+    ASSERT_EQ(expected.size(), 560);
+    const SheetData sheet = readBack(path);
+    ASSERT_EQ(sheet.rowCount(), 561);
+    EXPECT_EQ(sheet.cell(0, 1).toString(), QStringLiteral("标记"));
+    for (int r = 0; r < expected.size(); ++r) {
+        SCOPED_TRACE(r);
+        EXPECT_EQ(sheet.cell(r + 1, 0).toString(), expected[r].value(0).toString());
+        EXPECT_EQ(sheet.cell(r + 1, 1).toString(), expected[r].value(1).toString() + u'!');
+        EXPECT_DOUBLE_EQ(sheet.cell(r + 1, 5).toDouble(), expected[r].value(4).toDouble());
+    }
+
+    const QString cancelled = tmp.filePath(QStringLiteral("cancelled.xlsx"));
+    EXPECT_EQ(writeGridToXlsx(model, cancelled, {}, [](qint64, qint64) { return false; }, &error), -1);
+    EXPECT_FALSE(QFile::exists(cancelled));
 }

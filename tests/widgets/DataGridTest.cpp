@@ -174,10 +174,14 @@ TEST_F(DataGridTest, HeaderClickSortsAscendingThenDescendingInTheDatabase)
     EXPECT_EQ(column(QStringLiteral("数量")), (QStringList{"5", "3", "2", "1", "0"}));
     EXPECT_EQ(grid.header()->sortIndicatorOrder(), Qt::DescendingOrder);
 
-    // Another column starts ascending again; empty cells sort lowest on both engines.
+    // Another column starts ascending again; empty cells come last ascending
+    // and first descending on both engines, as the server's indexes order them.
     QTest::mouseClick(grid.header()->viewport(), Qt::LeftButton, {}, headerPoint(QStringLiteral("价格")));
     EXPECT_EQ(grid.sortOrder(), Qt::AscendingOrder);
-    EXPECT_EQ(column(QStringLiteral("编号")), (QStringList{"B4", "B2", "B3", "B1", "B5"}));
+    EXPECT_EQ(column(QStringLiteral("编号")), (QStringList{"B2", "B3", "B1", "B5", "B4"}));
+    grid.sortBy(QStringLiteral("价格"), Qt::DescendingOrder);
+    EXPECT_EQ(column(QStringLiteral("编号")), (QStringList{"B4", "B5", "B1", "B3", "B2"}));
+    grid.sortBy(QStringLiteral("价格"), Qt::AscendingOrder);
     EXPECT_TRUE(grid.effectiveSql().contains(QStringLiteral("order by")));
 
     // Names that reach SQL come only from the query's own columns.

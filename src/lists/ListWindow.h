@@ -1,0 +1,72 @@
+#pragma once
+
+#include "spreadsheet/ExcelExport.h"
+#include "widgets/DataGrid.h"
+
+#include <QDialog>
+
+class QAction;
+class QToolBar;
+class QVBoxLayout;
+
+namespace shelvar {
+
+class Db;
+class TableDataSource;
+
+// The frame of a list window: the tool bar ToolBar1 above the grid, boxes
+// between them, the column table, and the commands every list has. A window
+// places each command on its bar under its own designer name and caption:
+//
+//   addRefreshAction("ToolButton6");
+//   addPrintAction("ToolButton8", QStringLiteral("打印报表"));
+//   addExcelAction("ToolButton10", QStringLiteral("转EXCEL"));
+//   addExitAction("ToolButton13");
+//
+// Printing and exporting read the list's own statement once, forward only;
+// lists of more than kProgressRows rows show a progress bar with cancel.
+// Every failure is shown through Prompt: nothing thrown leaves a handler.
+class ListWindow : public QDialog {
+    Q_OBJECT
+public:
+    ListWindow(Db& db, const char* objectName, const QString& caption, QWidget* parent = nullptr);
+
+    QToolBar* ToolBar1;
+    DataGrid* grid;
+
+    // The report template that printList() fills with the listed rows.
+    virtual QString printTemplate() const { return {}; }
+    // Columns an export adds beside the list's own (a picture read per row).
+    virtual QList<ExportLookup> exportLookups() const { return {}; }
+
+    // 刷新: the rows again, sort, filters and current row kept.
+    void refreshList();
+    // 打印: the report over every listed row, in the list's order.
+    void printList();
+    // 转Excel: every listed row into a new workbook, opened in the spreadsheet program.
+    void exportList();
+    // Shows the rows of a statement; false (the list emptied, the refusal
+    // shown) when the database refuses it.
+    bool showQuery(const QString& sql, const QVariantList& params = {});
+
+    // Every listed row, typed, for a report; nullopt when the operator cancelled.
+    std::optional<TableDataSource> listedRows();
+
+protected:
+    QAction* addRefreshAction(const char* name, const QString& caption = QStringLiteral("刷新"));
+    QAction* addPrintAction(const char* name, const QString& caption = QStringLiteral("打印"));
+    QAction* addExcelAction(const char* name, const QString& caption = QStringLiteral("转Excel"));
+    QAction* addExitAction(const char* name, const QString& caption = QStringLiteral("退出"));
+    // Puts a widget (a group of search boxes) between the tool bar and the grid.
+    void addAboveGrid(QWidget* widget);
+    // Runs a handler, showing a database error instead of letting it escape.
+    template <class F>
+    void guarded(F&& action);
+
+    Db& db_;
+
+private:
+    QVBoxLayout* layout_;
+};
+
+} // namespace shelvar
