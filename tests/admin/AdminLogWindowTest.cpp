@@ -7,12 +7,12 @@
 #include "spreadsheet/ExcelExport.h"
 #include "spreadsheet/WorkbookReader.h"
 #include "support/ScriptedPrompt.h"
+#include "support/PdfText.h"
 #include "support/TestDb.h"
 #include "widgets/DataGrid.h"
 #include "widgets/DataGridFilterPopup.h"
 
 #include <QAction>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -90,10 +90,8 @@ TEST(AdminLogWindow, ExportsAndPrintsTheListedRecords)
     QTemporaryDir dir;
     const QString pdf = dir.filePath(QStringLiteral("log.pdf"));
     ASSERT_TRUE(exportReportPdf(report, pdf));
-    QProcess text;
-    text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
-    ASSERT_TRUE(text.waitForFinished(30000)) << "pdftotext is installed by scripts/install-deps.sh";
-    const QString out = QString::fromUtf8(text.readAllStandardOutput());
+    const QString out = test::pdfText(pdf, true);
+    ASSERT_FALSE(out.isEmpty()) << "pdftotext is installed by scripts/install-deps.sh";
     for (const char* piece : {"事件", "管理员", "说明", "修改库存", "删借出记录", "条形码:BC0", "条形码:BC1", "2026-03-14 09:30:00"})
         EXPECT_TRUE(out.contains(QString::fromUtf8(piece))) << piece << "\n" << qPrintable(out);
     EXPECT_LT(out.indexOf(QStringLiteral("删借出记录")), out.indexOf(QStringLiteral("条形码:BC1"))); // the grid's order

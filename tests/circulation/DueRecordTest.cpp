@@ -6,10 +6,10 @@
 #include "report/ReportRenderer.h"
 #include "report/ReportTemplate.h"
 #include "support/TestDb.h"
+#include "support/PdfText.h"
 #include "widgets/DataGrid.h"
 #include "widgets/DataGridFilterPopup.h"
 
-#include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -43,10 +43,8 @@ TEST(OverdueList, ListsOpenLoansDueTodayOrEarlier)
     QTemporaryDir dir;
     const QString pdf = dir.filePath(QStringLiteral("overdue.pdf"));
     ASSERT_TRUE(exportReportPdf(ReportRenderer(ReportTemplate::load(TDueRecordFm::reportTemplate())).render(&rows), pdf));
-    QProcess text;
-    text.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
-    ASSERT_TRUE(text.waitForFinished(30000));
-    const QString out = QString::fromUtf8(text.readAllStandardOutput());
+    const QString out = test::pdfText(pdf);
+    ASSERT_FALSE(out.isEmpty()) << "pdftotext is installed by scripts/install-deps.sh";
     for (const char* piece : {"顺序号", "读者编号", "借阅", "读者R1", "读者R2", "红楼梦"})
         EXPECT_TRUE(out.contains(QString::fromUtf8(piece))) << piece << "\n" << qPrintable(out);
     EXPECT_FALSE(out.contains(QStringLiteral("读者R3")));

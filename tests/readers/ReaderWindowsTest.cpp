@@ -15,6 +15,7 @@
 #include "report/ReportRenderer.h"
 #include "report/ReportTemplate.h"
 #include "support/ScriptedPrompt.h"
+#include "support/PdfText.h"
 #include "readers/ReaderDesk.h"
 #include "spreadsheet/ExcelExport.h"
 #include "spreadsheet/WorkbookReader.h"
@@ -197,10 +198,8 @@ TEST(ReaderWindows, ReaderCardsCarryAScannableNumber)
     QTemporaryDir dir;
     const QString pdf = dir.filePath(QStringLiteral("cards.pdf"));
     ASSERT_TRUE(exportReportPdf(cards, pdf));
-    QProcess text;
-    text.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
-    ASSERT_TRUE(text.waitForFinished(30000));
-    const QString out = QString::fromUtf8(text.readAllStandardOutput());
+    const QString out = test::pdfText(pdf);
+    ASSERT_FALSE(out.isEmpty()) << "pdftotext is installed by scripts/install-deps.sh";
     for (const char* piece : {"实验中学图书馆", "姓名:张三", "姓名:李四", "普通", "遗失请交还图书馆"})
         EXPECT_TRUE(out.contains(QString::fromUtf8(piece))) << piece << "\n" << qPrintable(out);
 
@@ -324,10 +323,8 @@ TEST(ReaderWindows, ListReportPrintsTheListedReaders)
     QTemporaryDir dir;
     const QString pdf = dir.filePath(QStringLiteral("list.pdf"));
     ASSERT_TRUE(exportReportPdf(renderer.render(&rows), pdf));
-    QProcess text;
-    text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
-    ASSERT_TRUE(text.waitForFinished(30000));
-    const QString out = QString::fromUtf8(text.readAllStandardOutput());
+    const QString out = test::pdfText(pdf, true);
+    ASSERT_FALSE(out.isEmpty()) << "pdftotext is installed by scripts/install-deps.sh";
     for (const char* piece : {"编号", "姓名", "单位部门", "借阅次数", "未还数量", "R2", "李四"})
         EXPECT_TRUE(out.contains(QString::fromUtf8(piece))) << piece << "\n" << qPrintable(out);
     EXPECT_FALSE(out.contains(QStringLiteral("张三")));
