@@ -6,8 +6,6 @@
 #include <QSqlField>
 #include <QRegularExpression>
 
-#include <libpq-fe.h>
-
 namespace shelvar {
 
 DbError::DbError(const QString& message, QString nativeCode, QString statement)
@@ -98,16 +96,7 @@ std::unique_ptr<Db> Db::open(const DbLocation& location)
     auto dialect = Dialect::create(location.kind);
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(dialect->driverName(), name);
-        if (location.kind == DbEngine::Postgres) {
-            db.setHostName(location.host);
-            db.setPort(location.port);
-            db.setUserName(location.user);
-            db.setPassword(location.password);
-            db.setDatabaseName(location.database);
-        } else {
-            db.setDatabaseName(location.path);
-        }
-        db.setConnectOptions(dialect->connectOptions(location));
+        dialect->configure(db, location);
         if (!db.open()) {
             const DbError err = errorOf(db.lastError());
             db = QSqlDatabase();
@@ -150,23 +139,12 @@ bool holdsNul(const QVariant& v)
     return v.typeId() == QMetaType::QString && v.toString().contains(QChar(0));
 }
 
-// Whether the server connection behind the driver is gone.
-bool serverConnectionBad(const QSqlDatabase& db)
-{
-    const QVariant handle = db.driver()->handle();
-    if (qstrcmp(handle.typeName(), "PGconn*") != 0)
-        return false;
-    auto* conn = *static_cast<PGconn* const*>(handle.data());
-    return conn == nullptr || PQstatus(conn) == CONNECTION_BAD;
-}
-
 } // namespace
 
 void Db::fail(QSqlQuery& q, const QString& sql) const
 {
     const QSqlError error = q.lastError();
-    if (kind() == DbEngine::Postgres && (dialect_->isConnectionLost(error.nativeErrorCode(), error.text())
-                                         || serverConnectionBad(connection()))) {
+    if (dialect_->isConnectionLost(error.nativeErrorCode(), error.text(), connection())) {
         connectionLost_ = true;
         throw DbError(QStringLiteral("与数据库服务器的连接断开了: %1").arg(error.text().trimmed()),
                       QString::fromLatin1(DbError::kConnectionLostCode), sql);

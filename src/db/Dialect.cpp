@@ -6,7 +6,11 @@
 #include <QDate>
 #include <QDateTime>
 #include <QHash>
+#include <QSqlDatabase>
+#include <QSqlDriver>
 #include <cmath>
+
+#include <libpq-fe.h>
 
 namespace shelvar {
 
@@ -23,7 +27,11 @@ class SqliteDialect final : public Dialect {
 public:
     DbEngine kind() const override { return DbEngine::Sqlite; }
     QString driverName() const override { return QStringLiteral("QSQLITE"); }
-    QString connectOptions(const DbLocation&) const override { return QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000"); }
+    void configure(QSqlDatabase& db, const DbLocation& location) const override
+    {
+        db.setDatabaseName(location.path);
+        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000"));
+    }
     QStringList sessionSetup(const DbLocation& location) const override
     {
         return {QStringLiteral("pragma foreign_keys = off"),
@@ -71,7 +79,7 @@ public:
     }
     QString roundMoney(const QString& e) const override { return QStringLiteral("round(%1, 4)").arg(e); }
     bool isRetryable(const QString&) const override { return false; }
-    bool isConnectionLost(const QString&, const QString&) const override { return false; }
+    bool isConnectionLost(const QString&, const QString&, const QSqlDatabase&) const override { return false; }
 
     QString contains(const QString& column, ValueKind kind) const override
     {
@@ -102,9 +110,14 @@ class PostgresDialect final : public Dialect {
 public:
     DbEngine kind() const override { return DbEngine::Postgres; }
     QString driverName() const override { return QStringLiteral("QPSQL"); }
-    QString connectOptions(const DbLocation& location) const override
+    void configure(QSqlDatabase& db, const DbLocation& location) const override
     {
-        return QStringLiteral("connect_timeout=%1").arg(location.timeoutSeconds);
+        db.setHostName(location.host);
+        db.setPort(location.port);
+        db.setUserName(location.user);
+        db.setPassword(location.password);
+        db.setDatabaseName(location.database);
+        db.setConnectOptions(QStringLiteral("connect_timeout=%1").arg(location.timeoutSeconds));
     }
     QStringList sessionSetup(const DbLocation&) const override
     {
@@ -148,12 +161,18 @@ public:
     {
         return code == QLatin1String("40001") || code == QLatin1String("40P01");
     }
-    bool isConnectionLost(const QString& code, const QString& text) const override
+    bool isConnectionLost(const QString& code, const QString& text, const QSqlDatabase& db) const override
     {
         // Class 08 is a connection exception, 57P01..57P03 a server shutting down
         // or starting; libpq reports a dropped socket without any code.
         if (code.startsWith(QLatin1String("08")) || code.startsWith(QLatin1String("57P")))
             return true;
+        const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
+        if (qstrcmp(handle.typeName(), "PGconn*") == 0) {
+            auto* conn = *static_cast<PGconn* const*>(handle.data());
+            if (conn == nullptr || PQstatus(conn) == CONNECTION_BAD)
+                return true;
+        }
         return text.contains(QLatin1String("server closed the connection"), Qt::CaseInsensitive)
             || text.contains(QLatin1String("no connection to the server"), Qt::CaseInsensitive)
             || text.contains(QLatin1String("connection to server"), Qt::CaseInsensitive)

@@ -5,6 +5,8 @@
 #include <QVariant>
 #include <memory>
 
+class QSqlDatabase;
+
 namespace shelvar {
 
 enum class DbEngine { Sqlite, Postgres };
@@ -21,8 +23,8 @@ public:
     virtual QString driverName() const = 0;
 
     // --- connection
-    // The Qt driver options for opening the connection.
-    virtual QString connectOptions(const DbLocation& location) const = 0;
+    // Points the driver's connection at the location, with its options.
+    virtual void configure(QSqlDatabase& db, const DbLocation& location) const = 0;
     // Statements run once on every new connection.
     virtual QStringList sessionSetup(const DbLocation& location) const = 0;
     // The name as the engine's catalogue spells it (the server folds unquoted names).
@@ -63,7 +65,7 @@ public:
     // Whether an error code means "run the transaction again".
     virtual bool isRetryable(const QString& nativeCode) const = 0;
     // Whether an error means the connection itself is gone.
-    virtual bool isConnectionLost(const QString& nativeCode, const QString& text) const = 0;
+    virtual bool isConnectionLost(const QString& nativeCode, const QString& text, const QSqlDatabase& db) const = 0;
 
     static std::unique_ptr<Dialect> create(DbEngine kind);
 
