@@ -197,15 +197,22 @@ void DataGridModel::run()
     totalsPending_ = true;
     // A short delay lets the view paint the first rows before the totals are read.
     QTimer::singleShot(kTotalsDelayMs, this, [this, generation] {
-        if (generation != runGeneration_ || !totalsPending_)
-            return;
-        try {
-            ensureTotals();
-        } catch (const DbError& e) {
-            totalsPending_ = false;
+        if (generation == runGeneration_)
+            ensureTotalsOrReport();
+    });
+}
+
+void DataGridModel::ensureTotalsOrReport()
+{
+    try {
+        ensureTotals();
+    } catch (const DbError& e) {
+        totalsPending_ = false;
+        if (!fetchBroken_) {
+            fetchBroken_ = true;
             emit fetchFailed(e.message());
         }
-    });
+    }
 }
 
 void DataGridModel::ensureTotals()

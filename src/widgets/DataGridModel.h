@@ -106,6 +106,8 @@ public:
     // Computes the count and footer totals now if they are still to come.
     // Throws DbError.
     void ensureTotals();
+    // The same, reporting a refusal through fetchFailed (once) instead of throwing.
+    void ensureTotalsOrReport();
     bool totalsKnown() const { return !totalsPending_; }
     // Every row of the list (computes the count when it is still to come).
     int totalRowCount();
