@@ -189,6 +189,21 @@ void BM_Grid_FirstRowsShown(benchmark::State& state)
     reportAgainst(state, QStringLiteral("select50"), total);
 }
 
+// The same without a widget: the model's first page alone, count to follow.
+void BM_Model_FirstPage(benchmark::State& state)
+{
+    Timing timing(state);
+    NEED_DB(state);
+    double total = 0;
+    for (auto _ : state) {
+        DataGridModel model(*db);
+        model.setKeyField(QStringLiteral("编号"));
+        model.setSummaries({{QStringLiteral("编号"), GridSummary::Kind::Count}});
+        total += timed([&] { model.setQuery(QStringLiteral("select * from 图书")); });
+    }
+    reportAgainst(state, QStringLiteral("select50"), total);
+}
+
 // ---- sort on an indexed column ----------------------------------------------
 
 void BM_Bare_SortedIndexed50(benchmark::State& state)
@@ -436,6 +451,7 @@ void BM_ReaderListScrolledToEnd(benchmark::State& state)
 #define BOTH_ENGINES ->Arg(0)->Arg(1)->UseManualTime()
 BENCHMARK(BM_Bare_Select50) BOTH_ENGINES->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Grid_FirstRowsShown) BOTH_ENGINES->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Model_FirstPage) BOTH_ENGINES->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Bare_SortedIndexed50) BOTH_ENGINES->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Grid_HeaderSortIndexed) BOTH_ENGINES->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Bare_KeysetLast50) BOTH_ENGINES->Unit(benchmark::kMicrosecond);

@@ -17,9 +17,9 @@ namespace shelvar {
 namespace {
 
 // Pages kept in memory; the least recently used go first.
-constexpr int kMaxCachedPages = 256;
+constexpr int kMaxCachedPages = 1024;
 // Reading on from the last page read fetches twice as many pages each time, up to this.
-constexpr int kMaxPagesPerRead = 32;
+constexpr int kMaxPagesPerRead = 64;
 // How far a search for a key value reads before giving up.
 constexpr int kMaxSearchRows = 100000;
 
