@@ -233,6 +233,23 @@ void BM_Grid_HeaderSortIndexed(benchmark::State& state)
     reportAgainst(state, QStringLiteral("sorted50"), total);
 }
 
+// The model alone: the sorted first page read again.
+void BM_Model_SortIndexed(benchmark::State& state)
+{
+    Timing timing(state);
+    NEED_DB(state);
+    DataGridModel model(*db);
+    model.setKeyField(QStringLiteral("编号"));
+    model.setQuery(QStringLiteral("select * from 图书"));
+    double total = 0;
+    bool descending = false;
+    for (auto _ : state) {
+        total += timed([&] { model.setSort(QStringLiteral("入库时间"), descending ? Qt::DescendingOrder : Qt::AscendingOrder); });
+        descending = !descending;
+    }
+    reportAgainst(state, QStringLiteral("sorted50"), total);
+}
+
 // ---- jump to the end ----------------------------------------------------------
 
 void BM_Bare_KeysetLast50(benchmark::State& state)
@@ -259,6 +276,25 @@ void BM_Grid_JumpToEnd(benchmark::State& state)
             paintNow(*grid);
         });
         if (grid->value(kBooks - 1, QStringLiteral("编号")).toString() != QStringLiteral("B00999999"))
+            state.SkipWithError("wrong last row");
+    }
+    reportAgainst(state, QStringLiteral("last50"), total);
+}
+
+// The model alone: the last row read once the count is known.
+void BM_Model_JumpToEnd(benchmark::State& state)
+{
+    Timing timing(state);
+    NEED_DB(state);
+    double total = 0;
+    for (auto _ : state) {
+        DataGridModel model(*db);
+        model.setKeyField(QStringLiteral("编号"));
+        model.setQuery(QStringLiteral("select * from 图书"));
+        model.totalRowCount();
+        QVariant last;
+        total += timed([&] { last = model.value(kBooks - 1, 0); });
+        if (last.toString() != QStringLiteral("B00999999"))
             state.SkipWithError("wrong last row");
     }
     reportAgainst(state, QStringLiteral("last50"), total);
@@ -295,6 +331,25 @@ void BM_Grid_Contains(benchmark::State& state)
         });
         state.PauseTiming();
         grid->clearFilters();
+        state.ResumeTiming();
+    }
+    reportAgainst(state, QStringLiteral("contains"), total);
+}
+
+// The model alone: the filtered first page.
+void BM_Model_Contains(benchmark::State& state)
+{
+    Timing timing(state);
+    NEED_DB(state);
+    DataGridModel model(*db);
+    model.setKeyField(QStringLiteral("编号"));
+    model.addTextIndex({QStringLiteral("图书"), QStringLiteral("编号"), QStringLiteral("编号"), {QStringLiteral("名称")}});
+    model.setQuery(QStringLiteral("select * from 图书"));
+    double total = 0;
+    for (auto _ : state) {
+        total += timed([&] { model.setFilter(QStringLiteral("名称"), GridFilter::contains(kContains)); });
+        state.PauseTiming();
+        model.clearFilters();
         state.ResumeTiming();
     }
     reportAgainst(state, QStringLiteral("contains"), total);
@@ -454,10 +509,13 @@ BENCHMARK(BM_Grid_FirstRowsShown) BOTH_ENGINES->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Model_FirstPage) BOTH_ENGINES->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Bare_SortedIndexed50) BOTH_ENGINES->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Grid_HeaderSortIndexed) BOTH_ENGINES->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Model_SortIndexed) BOTH_ENGINES->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Bare_KeysetLast50) BOTH_ENGINES->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Grid_JumpToEnd) BOTH_ENGINES->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_Model_JumpToEnd) BOTH_ENGINES->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_Bare_Contains) BOTH_ENGINES->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Grid_Contains) BOTH_ENGINES->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Model_Contains) BOTH_ENGINES->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Bare_PrintRows) BOTH_ENGINES->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Grid_PrintRows) BOTH_ENGINES->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Bare_ExportSorted) BOTH_ENGINES->Unit(benchmark::kSecond)->Iterations(1);

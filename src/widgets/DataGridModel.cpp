@@ -561,9 +561,12 @@ QVariant DataGridModel::typed(const QVariant& raw, int column) const
             return ok ? QVariant(n) : QVariant(s.toDouble());
         }
         if (looksLikeStoredDateTime(s)) {
-            const QDateTime t = QDateTime::fromString(s, QLatin1String(kDateTimeFormat));
-            if (t.isValid())
-                return t;
+            // The one stored form, read field by field (far quicker than a format string).
+            const auto n = [&](int from, int length) { return QStringView(s).mid(from, length).toInt(); };
+            const QDate date(n(0, 4), n(5, 2), n(8, 2));
+            const QTime time(n(11, 2), n(14, 2), n(17, 2));
+            if (date.isValid() && time.isValid())
+                return QDateTime(date, time);
         }
         return s;
     }
