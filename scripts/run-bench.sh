@@ -2,6 +2,11 @@
 # Runs every benchmark program under bench/ and prints its figures.
 set -euo pipefail
 BUILD=${1:-build}
+# The list benchmarks measure PostgreSQL too: on the test server unless one is named.
+if [ -z "${SHELVAR_PG_HOST:-}" ]; then
+  pgenv=$(bash "$(dirname "$0")/pg-test-server.sh")
+  export $pgenv
+fi
 for b in "$BUILD"/bench/bench_*; do
   [ -x "$b" ] || continue
   echo "== $(basename "$b")"
