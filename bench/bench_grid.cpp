@@ -64,13 +64,25 @@ double secondsOf(const std::chrono::steady_clock::time_point& start)
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
+// Times f as this iteration's time (the benchmarks use manual time, so that
+// set-up between iterations stays out of the figures).
+benchmark::State* g_state = nullptr;
+
 template <class F>
 double timed(F&& f)
 {
     const auto start = std::chrono::steady_clock::now();
     f();
-    return secondsOf(start);
+    const double seconds = secondsOf(start);
+    if (g_state)
+        g_state->SetIterationTime(seconds);
+    return seconds;
 }
+
+struct Timing {
+    explicit Timing(benchmark::State& state) { g_state = &state; }
+    ~Timing() { g_state = nullptr; }
+};
 
 void setBare(benchmark::State& state, const QString& name, double total)
 {
@@ -152,6 +164,7 @@ std::unique_ptr<DataGrid> bookGrid(Db& db)
 
 void BM_Bare_Select50(benchmark::State& state)
 {
+    Timing timing(state);
     bareStatement(state, QStringLiteral("select50"), QStringLiteral("select * from 图书 limit 50"));
 }
 
@@ -159,6 +172,7 @@ void BM_Bare_Select50(benchmark::State& state)
 // footer, shown and painted (the totals follow after the first paint).
 void BM_Grid_FirstRowsShown(benchmark::State& state)
 {
+    Timing timing(state);
     NEED_DB(state);
     double total = 0;
     for (auto _ : state) {
@@ -175,16 +189,33 @@ void BM_Grid_FirstRowsShown(benchmark::State& state)
     reportAgainst(state, QStringLiteral("select50"), total);
 }
 
+// The same without a widget: the model's first page alone, count to follow.
+void BM_Model_FirstPage(benchmark::State& state)
+{
+    Timing timing(state);
+    NEED_DB(state);
+    double total = 0;
+    for (auto _ : state) {
+        DataGridModel model(*db);
+        model.setKeyField(QStringLiteral("编号"));
+        model.setSummaries({{QStringLiteral("编号"), GridSummary::Kind::Count}});
+        total += timed([&] { model.setQuery(QStringLiteral("select * from 图书")); });
+    }
+    reportAgainst(state, QStringLiteral("select50"), total);
+}
+
 // ---- sort on an indexed column ----------------------------------------------
 
 void BM_Bare_SortedIndexed50(benchmark::State& state)
 {
+    Timing timing(state);
     bareStatement(state, QStringLiteral("sorted50"), QStringLiteral("select * from 图书 order by 入库时间 limit 50"));
 }
 
 // A click on the header (ascending, descending, ...) until the sorted rows are painted.
 void BM_Grid_HeaderSortIndexed(benchmark::State& state)
 {
+    Timing timing(state);
     NEED_DB(state);
     auto grid = bookGrid(*db);
     grid->setQuery(QStringLiteral("select * from 图书"));
@@ -202,16 +233,35 @@ void BM_Grid_HeaderSortIndexed(benchmark::State& state)
     reportAgainst(state, QStringLiteral("sorted50"), total);
 }
 
+// The model alone: the sorted first page read again.
+void BM_Model_SortIndexed(benchmark::State& state)
+{
+    Timing timing(state);
+    NEED_DB(state);
+    DataGridModel model(*db);
+    model.setKeyField(QStringLiteral("编号"));
+    model.setQuery(QStringLiteral("select * from 图书"));
+    double total = 0;
+    bool descending = false;
+    for (auto _ : state) {
+        total += timed([&] { model.setSort(QStringLiteral("入库时间"), descending ? Qt::DescendingOrder : Qt::AscendingOrder); });
+        descending = !descending;
+    }
+    reportAgainst(state, QStringLiteral("sorted50"), total);
+}
+
 // ---- jump to the end ----------------------------------------------------------
 
 void BM_Bare_KeysetLast50(benchmark::State& state)
 {
+    Timing timing(state);
     bareStatement(state, QStringLiteral("last50"), QStringLiteral("select * from 图书 order by 编号 desc limit 50"));
 }
 
 // Ctrl+End on a list whose count has arrived: the last rows painted.
 void BM_Grid_JumpToEnd(benchmark::State& state)
 {
+    Timing timing(state);
     NEED_DB(state);
     double total = 0;
     for (auto _ : state) {
@@ -221,6 +271,7 @@ void BM_Grid_JumpToEnd(benchmark::State& state)
         paintNow(*grid);
         grid->rowCount();
         total += timed([&] {
+            benchmark::DoNotOptimize(grid->value(kBooks - 1, QStringLiteral("编号")));
             grid->view()->scrollToBottom();
             paintNow(*grid);
         });
@@ -230,10 +281,30 @@ void BM_Grid_JumpToEnd(benchmark::State& state)
     reportAgainst(state, QStringLiteral("last50"), total);
 }
 
+// The model alone: the last row read once the count is known.
+void BM_Model_JumpToEnd(benchmark::State& state)
+{
+    Timing timing(state);
+    NEED_DB(state);
+    double total = 0;
+    for (auto _ : state) {
+        DataGridModel model(*db);
+        model.setKeyField(QStringLiteral("编号"));
+        model.setQuery(QStringLiteral("select * from 图书"));
+        model.totalRowCount();
+        QVariant last;
+        total += timed([&] { last = model.value(kBooks - 1, 0); });
+        if (last.toString() != QStringLiteral("B00999999"))
+            state.SkipWithError("wrong last row");
+    }
+    reportAgainst(state, QStringLiteral("last50"), total);
+}
+
 // ---- contains search ----------------------------------------------------------
 
 void BM_Bare_Contains(benchmark::State& state)
 {
+    Timing timing(state);
     if (state.range(0) == 0)
         bareStatement(state, QStringLiteral("contains"),
                       QStringLiteral("select * from 图书 where rowid in (select rowid from 图书_fts where 名称 match ?) limit 50"),
@@ -246,6 +317,7 @@ void BM_Bare_Contains(benchmark::State& state)
 // A title filter typed into the header's popup until the found rows are painted.
 void BM_Grid_Contains(benchmark::State& state)
 {
+    Timing timing(state);
     NEED_DB(state);
     auto grid = bookGrid(*db);
     grid->setQuery(QStringLiteral("select * from 图书"));
@@ -259,6 +331,25 @@ void BM_Grid_Contains(benchmark::State& state)
         });
         state.PauseTiming();
         grid->clearFilters();
+        state.ResumeTiming();
+    }
+    reportAgainst(state, QStringLiteral("contains"), total);
+}
+
+// The model alone: the filtered first page.
+void BM_Model_Contains(benchmark::State& state)
+{
+    Timing timing(state);
+    NEED_DB(state);
+    DataGridModel model(*db);
+    model.setKeyField(QStringLiteral("编号"));
+    model.addTextIndex({QStringLiteral("图书"), QStringLiteral("编号"), QStringLiteral("编号"), {QStringLiteral("名称")}});
+    model.setQuery(QStringLiteral("select * from 图书"));
+    double total = 0;
+    for (auto _ : state) {
+        total += timed([&] { model.setFilter(QStringLiteral("名称"), GridFilter::contains(kContains)); });
+        state.PauseTiming();
+        model.clearFilters();
         state.ResumeTiming();
     }
     reportAgainst(state, QStringLiteral("contains"), total);
@@ -288,6 +379,7 @@ void resetPeak()
 
 void BM_Bare_ExportSorted(benchmark::State& state)
 {
+    Timing timing(state);
     NEED_DB(state);
     QTemporaryDir dir;
     double total = 0;
@@ -325,6 +417,7 @@ void BM_Bare_ExportSorted(benchmark::State& state)
 
 void BM_Grid_ExportSorted(benchmark::State& state)
 {
+    Timing timing(state);
     NEED_DB(state);
     QTemporaryDir dir;
     auto grid = bookGrid(*db);
@@ -352,12 +445,14 @@ void BM_Grid_ExportSorted(benchmark::State& state)
 // One class of the catalogue (2,000 books), as a printed list would hold.
 void BM_Bare_PrintRows(benchmark::State& state)
 {
+    Timing timing(state);
     bareStatement(state, QStringLiteral("print"), QStringLiteral("select * from 图书 where 分类号 = ? order by 编号"),
                   {QStringLiteral("TP7")});
 }
 
 void BM_Grid_PrintRows(benchmark::State& state)
 {
+    Timing timing(state);
     NEED_DB(state);
     auto grid = bookGrid(*db);
     grid->setQuery(QStringLiteral("select * from 图书"));
@@ -378,6 +473,7 @@ void BM_Grid_PrintRows(benchmark::State& state)
 // (argument: bytes of each photograph); the peak memory the list added.
 void BM_ReaderListScrolledToEnd(benchmark::State& state)
 {
+    Timing timing(state);
     const int photoBytes = int(state.range(0));
     static auto* dbs = new std::map<int, std::unique_ptr<Db>>;
     auto& db = (*dbs)[photoBytes];
@@ -386,34 +482,42 @@ void BM_ReaderListScrolledToEnd(benchmark::State& state)
     for (auto _ : state) {
         resetPeak();
         const long before = rssKb("VmRSS:");
+        const auto start = std::chrono::steady_clock::now();
         DataGrid grid(*db);
         grid.resize(1000, 700);
         grid.setKeyField(QStringLiteral("读者编号"));
         grid.setQuery(ReaderSearch::allReadersSql());
         grid.show();
-        for (int row = 0; row < grid.rowCount(); row += 25) {
-            grid.view()->scrollTo(grid.model()->index(row, 0));
-            paintNow(grid);
+        // Every cell of every row asked for, as a view scrolled over them asks.
+        const int rows = grid.rowCount();
+        for (int row = 0; row < rows; ++row) {
+            for (int c = 0; c < grid.model()->columnCount(); ++c)
+                benchmark::DoNotOptimize(grid.model()->index(row, c).data());
         }
         grid.view()->scrollToBottom();
         paintNow(grid);
+        state.SetIterationTime(secondsOf(start));
         state.counters["peak_MB_over_start"] = double(rssKb("VmHWM:") - before) / 1024.0;
     }
 }
 
 } // namespace
 
-#define BOTH_ENGINES ->Arg(0)->Arg(1)
+#define BOTH_ENGINES ->Arg(0)->Arg(1)->UseManualTime()
 BENCHMARK(BM_Bare_Select50) BOTH_ENGINES->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Grid_FirstRowsShown) BOTH_ENGINES->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Model_FirstPage) BOTH_ENGINES->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Bare_SortedIndexed50) BOTH_ENGINES->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Grid_HeaderSortIndexed) BOTH_ENGINES->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Model_SortIndexed) BOTH_ENGINES->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Bare_KeysetLast50) BOTH_ENGINES->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Grid_JumpToEnd) BOTH_ENGINES->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_Model_JumpToEnd) BOTH_ENGINES->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_Bare_Contains) BOTH_ENGINES->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Grid_Contains) BOTH_ENGINES->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Model_Contains) BOTH_ENGINES->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Bare_PrintRows) BOTH_ENGINES->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Grid_PrintRows) BOTH_ENGINES->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Bare_ExportSorted) BOTH_ENGINES->Unit(benchmark::kSecond)->Iterations(1);
 BENCHMARK(BM_Grid_ExportSorted) BOTH_ENGINES->Unit(benchmark::kSecond)->Iterations(1);
-BENCHMARK(BM_ReaderListScrolledToEnd)->Arg(0)->Arg(200 * 1024)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_ReaderListScrolledToEnd)->Arg(0)->Arg(200 * 1024)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -25,7 +25,7 @@ struct SearchCase {
 const SearchCase kCases[] = {
     {"读者编号", "R0054321", true},  // exact number
     {"读者卡号", "C000054321", true}, // card number, looked up through CardId
-    {"读者姓名", "王五5432", false},   // contains, a scan of every name
+    {"读者姓名", "王五5432", false},   // contains: through the trigram index
 };
 
 Db& database()

@@ -26,18 +26,6 @@ ListWindow::ListWindow(Db& db, const char* objectName, const QString& caption, Q
     layout_->addWidget(grid, 1);
 }
 
-template <class F>
-void ListWindow::guarded(F&& action)
-{
-    try {
-        action();
-    } catch (const DbError& e) {
-        Prompt::error(this, e.message());
-    } catch (const std::exception& e) {
-        Prompt::error(this, QString::fromUtf8(e.what()));
-    }
-}
-
 void ListWindow::addAboveGrid(QWidget* widget)
 {
     layout_->insertWidget(layout_->indexOf(grid), widget);

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "db/Db.h"
 #include "spreadsheet/ExcelExport.h"
+#include "widgets/Prompt.h"
 #include "widgets/DataGrid.h"
 
 #include <QDialog>
@@ -68,5 +70,17 @@ protected:
 private:
     QVBoxLayout* layout_;
 };
+
+template <class F>
+void ListWindow::guarded(F&& action)
+{
+    try {
+        action();
+    } catch (const DbError& e) {
+        Prompt::error(this, e.message());
+    } catch (const std::exception& e) {
+        Prompt::error(this, QString::fromUtf8(e.what()));
+    }
+}
 
 } // namespace shelvar

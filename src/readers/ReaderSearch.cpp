@@ -1,6 +1,7 @@
 #include "readers/ReaderSearch.h"
 
 #include "db/Db.h"
+#include "db/Schema.h"
 
 #include <QHash>
 
@@ -74,6 +75,17 @@ ReaderQuery ReaderSearch::build(const QString& field, const QString& value, bool
             {QStringLiteral("登记日期"), Dialect::ValueKind::DateTime}};
         q.sql = select + db_.dialect().contains(column, kinds.value(column, Dialect::ValueKind::Text));
         q.params = {Dialect::containsPattern(value)};
+        // Three characters or more: the trigram index finds the candidates.
+        for (const schema::TextIndex& index : schema::textIndexes()) {
+            if (index.table != QStringLiteral("读者库") || !index.columns.contains(column, Qt::CaseInsensitive)
+                || !Dialect::servedByTrigrams(value))
+                continue;
+            const QString narrowed = db_.dialect().textIndexCondition(index.key, index.table, index.key, column);
+            if (!narrowed.isEmpty()) {
+                q.sql += QStringLiteral(" and ") + narrowed;
+                q.params << Dialect::textIndexPattern(value);
+            }
+        }
     }
     if (registered) {
         q.sql += QStringLiteral(" and ") + dateCondition;

@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QFile>
+#include <cmath>
 #include <xlsxwriter.h>
 
 namespace shelvar {
@@ -23,6 +24,19 @@ double textWidth(const QString& text)
         width += wide ? 2.0 : 1.0;
     }
     return width;
+}
+
+// Width of a number as Excel shows it in a general cell; whole numbers
+// (most cells of a list) without building their text.
+double numberWidth(double number)
+{
+    if (number == std::trunc(number) && std::fabs(number) < 1e15) {
+        double width = number < 0 ? 2 : 1;
+        for (double n = std::fabs(number); n >= 10; n /= 10)
+            ++width;
+        return width;
+    }
+    return double(QString::number(number, 'g', 15).size());
 }
 
 lxw_datetime toLxw(const QDateTime& at)
@@ -65,9 +79,14 @@ XlsxWriter::~XlsxWriter()
 
 void XlsxWriter::widen(int column, const QString& shownText)
 {
+    widenTo(column, textWidth(shownText));
+}
+
+void XlsxWriter::widenTo(int column, double width)
+{
     if (column >= columnWidths_.size())
         columnWidths_.resize(column + 1, 0.0);
-    columnWidths_[column] = std::max(columnWidths_[column], textWidth(shownText));
+    columnWidths_[column] = std::max(columnWidths_[column], width);
 }
 
 void XlsxWriter::writeCell(int row, int column, const QVariant& value)
@@ -94,7 +113,7 @@ void XlsxWriter::writeCell(int row, int column, const QVariant& value)
     case QMetaType::Float: {
         const double number = value.toDouble();
         rc = worksheet_write_number(sheet_, row, lxw_col_t(column), number, nullptr);
-        widen(column, QString::number(number, 'g', 15));
+        widenTo(column, numberWidth(number));
         break;
     }
     case QMetaType::QDate:
@@ -114,7 +133,7 @@ void XlsxWriter::writeCell(int row, int column, const QVariant& value)
         lxw_datetime dt = toLxw(at);
         rc = worksheet_write_datetime(sheet_, row, lxw_col_t(column), &dt,
                                       hasTime ? dateTimeFormat_ : dateFormat_);
-        widen(column, hasTime ? QStringLiteral("0000-00-00 00:00:00") : QStringLiteral("0000-00-00"));
+        widenTo(column, hasTime ? 19 : 10);
         break;
     }
     default: {

@@ -36,6 +36,7 @@ public:
 private:
     void writeCell(int row, int column, const QVariant& value);
     void widen(int column, const QString& shownText);
+    void widenTo(int column, double width);
 
     QString path_;
     lxw_workbook* workbook_ = nullptr;

@@ -300,16 +300,14 @@ void DataGrid::useTextIndexOf(const QString& table, const QString& keyColumn)
 
 int DataGrid::rowCount() const
 {
-    try {
-        return model_->totalRowCount();
-    } catch (const DbError&) {
-        return model_->rowCount(); // the failure is told where the count was wanted first
-    }
+    model_->ensureTotalsOrReport();
+    return model_->rowCount();
 }
 
 void DataGrid::setCurrentRow(int row)
 {
-    if (row < 0 || row >= rowCount())
+    // Rows past those read so far wait for the count; the first page does not.
+    if (row < 0 || (row >= model_->rowCount() && row >= rowCount()))
         return;
     const QModelIndex index = model_->index(row, firstVisibleColumn());
     view_->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
@@ -343,7 +341,9 @@ QVariant DataGrid::value(const QString& field) const
 
 QVariant DataGrid::value(int row, const QString& field) const
 {
-    return row >= 0 ? model_->value(row, model_->columnOf(field)) : QVariant();
+    if (row < 0 || (row >= model_->rowCount() && row >= rowCount()))
+        return {};
+    return model_->value(row, model_->columnOf(field));
 }
 
 QString DataGrid::summaryText(const QString& field) const

@@ -17,9 +17,9 @@ namespace shelvar {
 namespace {
 
 // Pages kept in memory; the least recently used go first.
-constexpr int kMaxCachedPages = 256;
+constexpr int kMaxCachedPages = 1024;
 // Reading on from the last page read fetches twice as many pages each time, up to this.
-constexpr int kMaxPagesPerRead = 32;
+constexpr int kMaxPagesPerRead = 64;
 // How far a search for a key value reads before giving up.
 constexpr int kMaxSearchRows = 100000;
 
@@ -197,15 +197,22 @@ void DataGridModel::run()
     totalsPending_ = true;
     // A short delay lets the view paint the first rows before the totals are read.
     QTimer::singleShot(kTotalsDelayMs, this, [this, generation] {
-        if (generation != runGeneration_ || !totalsPending_)
-            return;
-        try {
-            ensureTotals();
-        } catch (const DbError& e) {
-            totalsPending_ = false;
+        if (generation == runGeneration_)
+            ensureTotalsOrReport();
+    });
+}
+
+void DataGridModel::ensureTotalsOrReport()
+{
+    try {
+        ensureTotals();
+    } catch (const DbError& e) {
+        totalsPending_ = false;
+        if (!fetchBroken_) {
+            fetchBroken_ = true;
             emit fetchFailed(e.message());
         }
-    });
+    }
 }
 
 void DataGridModel::ensureTotals()
@@ -554,9 +561,12 @@ QVariant DataGridModel::typed(const QVariant& raw, int column) const
             return ok ? QVariant(n) : QVariant(s.toDouble());
         }
         if (looksLikeStoredDateTime(s)) {
-            const QDateTime t = QDateTime::fromString(s, QLatin1String(kDateTimeFormat));
-            if (t.isValid())
-                return t;
+            // The one stored form, read field by field (far quicker than a format string).
+            const auto n = [&](int from, int length) { return QStringView(s).mid(from, length).toInt(); };
+            const QDate date(n(0, 4), n(5, 2), n(8, 2));
+            const QTime time(n(11, 2), n(14, 2), n(17, 2));
+            if (date.isValid() && time.isValid())
+                return QDateTime(date, time);
         }
         return s;
     }

@@ -106,6 +106,8 @@ public:
     // Computes the count and footer totals now if they are still to come.
     // Throws DbError.
     void ensureTotals();
+    // The same, reporting a refusal through fetchFailed (once) instead of throwing.
+    void ensureTotalsOrReport();
     bool totalsKnown() const { return !totalsPending_; }
     // Every row of the list (computes the count when it is still to come).
     int totalRowCount();
@@ -153,7 +155,8 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
-    static constexpr int kPageSize = 200;
+    // About two screens of rows: the first page is what the first paint needs.
+    static constexpr int kPageSize = 64;
 
 signals:
     // A page could not be read while the view was showing rows.

@@ -188,6 +188,8 @@ TEST(ReaderSearch, ConditionsAsATable)
         {"读者姓名", "%", false, false, {"R3"}, nullptr},
         {"读者姓名", "O'Brien", true, false, {"R4"}, nullptr},   // so is a quote
         {"读者姓名", "o'b", false, false, {"R4"}, nullptr},      // contains ignores letter case
+        {"读者姓名", "BRIEN", false, false, {"R4"}, nullptr},    // the same through the trigram index
+        {"读者姓名", "五 10", false, false, {"R3"}, nullptr},
         {"登记日期", "2026-03-09", false, false, {"R4"}, nullptr}, // dates and numbers match on their text
         {"累计借阅次数", "7", false, false, {"R2"}, nullptr},
         {"读者姓名", "张", false, true, {"R1", "R2"}, nullptr},
@@ -210,6 +212,10 @@ TEST(ReaderSearch, ConditionsAsATable)
             found << r.value(0).toString();
         EXPECT_EQ(found, c.found);
         EXPECT_EQ(q.clearValueBox, QString::fromUtf8(c.field) == QStringLiteral("读者卡号"));
+        // Names of three characters or more are looked up in the trigram index on the embedded engine.
+        const bool indexed = !c.exact && QString::fromUtf8(c.field) == QStringLiteral("读者姓名")
+            && Dialect::servedByTrigrams(QString::fromUtf8(c.value)) && d.db().kind() == DbEngine::Sqlite;
+        EXPECT_EQ(q.sql.contains(QStringLiteral("_fts")), indexed);
     }
     EXPECT_EQ(d.count("select count(*) from 读者库"), 4);
 }

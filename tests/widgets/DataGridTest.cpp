@@ -380,8 +380,10 @@ TEST_F(DataGridTest, PagesNeitherRepeatNorSkipRowsWithEqualSortValues)
         seen.insert(grid.value(row, QStringLiteral("编号")).toString());
     EXPECT_EQ(seen.size(), total);
 
+    const auto p = [](int i) { return QStringLiteral("P%1").arg(i, 4, 10, QLatin1Char('0')); };
+    const int k = DataGridModel::kPageSize;
     grid.sortBy(QStringLiteral("编号"), Qt::DescendingOrder);
-    EXPECT_EQ(grid.value(0, QStringLiteral("编号")).toString(), QStringLiteral("P0649"));
+    EXPECT_EQ(grid.value(0, QStringLiteral("编号")).toString(), p(3 * k + 49));
     EXPECT_EQ(grid.value(total - 1, QStringLiteral("编号")).toString(), QStringLiteral("B1"));
 
     // A key far from the current row is placed by the database in every order,
@@ -389,18 +391,18 @@ TEST_F(DataGridTest, PagesNeitherRepeatNorSkipRowsWithEqualSortValues)
     struct Case {
         const char* field;
         Qt::SortOrder order;
-        const char* key;
+        QString key;
     };
     const Case cases[] = {
-        {"编号", Qt::DescendingOrder, "P0001"}, {"编号", Qt::AscendingOrder, "P0600"},
-        {"名称", Qt::DescendingOrder, "P0301"}, {"名称", Qt::AscendingOrder, "P0622"},
-        {"作者", Qt::AscendingOrder, "P0500"},  {"作者", Qt::DescendingOrder, "P0640"},
-        {"作者", Qt::DescendingOrder, "B4"},    {"价格", Qt::AscendingOrder, "B5"},
+        {"编号", Qt::DescendingOrder, p(1)},          {"编号", Qt::AscendingOrder, p(3 * k)},
+        {"名称", Qt::DescendingOrder, p(k + 101)},    {"名称", Qt::AscendingOrder, p(3 * k + 22)},
+        {"作者", Qt::AscendingOrder, p(2 * k + 100)}, {"作者", Qt::DescendingOrder, p(3 * k + 40)},
+        {"作者", Qt::DescendingOrder, "B4"},          {"价格", Qt::AscendingOrder, "B5"},
     };
     for (const Case& c : cases) {
         grid.sortBy(QString::fromUtf8(c.field), c.order);
-        ASSERT_TRUE(grid.setCurrentByKey(QString::fromUtf8(c.key))) << c.field << " " << c.key;
-        EXPECT_EQ(grid.value(QStringLiteral("编号")).toString(), QString::fromUtf8(c.key)) << c.field << " " << c.key;
+        ASSERT_TRUE(grid.setCurrentByKey(c.key)) << c.field << " " << c.key.toStdString();
+        EXPECT_EQ(grid.value(QStringLiteral("编号")).toString(), c.key) << c.field << " " << c.key.toStdString();
     }
     EXPECT_FALSE(grid.setCurrentByKey(QStringLiteral("no such book")));
 }

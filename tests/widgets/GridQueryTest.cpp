@@ -5,6 +5,7 @@
 #include "widgets/GridQuery.h"
 
 #include <QSet>
+#include <QSignalSpy>
 #include <QSqlError>
 #include <QSqlField>
 #include <QSqlQuery>
@@ -265,4 +266,26 @@ TEST(GridPagingTest, JumpsToTheEndAndBackShowTheRowsOfTheOrder)
         SCOPED_TRACE(row);
         EXPECT_EQ(model.value(row, 0).toString(), expected[row].value(0).toString());
     }
+}
+
+// The first rows come before the count: the count and the footer totals
+// follow once the event loop runs, and the rows grow to the full list.
+TEST(GridPagingTest, CountAndTotalsFollowTheFirstPage)
+{
+    TestDb t;
+    t.db().transact([&] {
+        for (int i = 0; i < 500; ++i)
+            t.db().execute(QStringLiteral("insert into 图书(编号, 数量) values (?, ?)"),
+                           {QStringLiteral("B%1").arg(i, 4, 10, QLatin1Char('0')), 2});
+    });
+    DataGridModel model(t.db());
+    model.setSummaries({{QStringLiteral("数量"), GridSummary::Kind::Sum, GridFormat::Integer}});
+    QSignalSpy totals(&model, &DataGridModel::totalsChanged);
+    model.setQuery(QStringLiteral("select 编号, 数量 from 图书"));
+    EXPECT_EQ(model.rowCount(), DataGridModel::kPageSize);
+    EXPECT_FALSE(model.totalsKnown());
+    EXPECT_TRUE(model.summaryText(0).isEmpty());
+    ASSERT_TRUE(totals.wait(2000));
+    EXPECT_EQ(model.rowCount(), 500);
+    EXPECT_EQ(model.summaryText(0), QStringLiteral("1000"));
 }
