@@ -72,7 +72,7 @@ TCodeTableFm::TCodeTableFm(Db& db, const LoginState& state, const CodeTableConfi
     grid->setColumns(columns);
     grid->setKeyField(config.key());
     grid->setQuery(table_.selectSql());
-    connect(grid, &DataGrid::currentRowChanged, this, [this] {
+    onSignal(grid, &DataGrid::currentRowChanged, this, [this] {
         if (!editing_)
             showCurrentRow();
     });

@@ -93,8 +93,8 @@ TRdSearchFm::TRdSearchFm(Db& db, const LoginState& state, const Clock& clock, Wi
     connect(CheckBox1, &QCheckBox::toggled, DateTimePicker1, &QWidget::setEnabled);
     connect(CheckBox1, &QCheckBox::toggled, DateTimePicker2, &QWidget::setEnabled);
     Button1 = namedButton("Button1", QStringLiteral("查询"), GroupBox1);
-    connect(Button1, &QPushButton::clicked, this, &TRdSearchFm::searchClick);
-    connect(Edit1, &QLineEdit::returnPressed, this, &TRdSearchFm::searchClick);
+    onSignal(Button1, &QPushButton::clicked, this, &TRdSearchFm::searchClick);
+    onSignal(Edit1, &QLineEdit::returnPressed, this, &TRdSearchFm::searchClick);
     auto* conditions = new QHBoxLayout(GroupBox1);
     conditions->addWidget(ComboBox1);
     conditions->addWidget(new QLabel(QStringLiteral("中 含有"), GroupBox1));
@@ -119,7 +119,7 @@ TRdSearchFm::TRdSearchFm(Db& db, const LoginState& state, const Clock& clock, Wi
     grid->setKeyField(QStringLiteral("读者编号"));
     grid->useTextIndexOf(QStringLiteral("读者库"), QStringLiteral("读者编号"));
     grid->setSummaries({{QStringLiteral("读者编号"), GridSummary::Kind::Count, GridFormat::Integer}});
-    connect(grid, &DataGrid::rowDoubleClicked, this, [this] {
+    onSignal(grid, &DataGrid::rowDoubleClicked, this, [this] {
         if (editButton->isEnabled())
             editClick();
     });
@@ -165,7 +165,7 @@ void TRdSearchFm::addClick()
 {
     registry_.open<TRdAddFm>(WindowRegistry::Mode::Modal, [this] {
         auto* w = new TRdAddFm(db_, state_, clock_, this);
-        connect(w, &TRdAddFm::readerAdded, this, &TRdSearchFm::refreshClick);
+        onSignal(w, &TRdAddFm::readerAdded, this, &TRdSearchFm::refreshClick);
         return w;
     });
 }
@@ -178,8 +178,10 @@ void TRdSearchFm::editClick()
     registry_.open<TRdEditFm>(WindowRegistry::Mode::Modal, [&] {
         auto* w = new TRdEditFm(db_, state_, registry_, reader, this);
         connect(w, &TRdEditFm::readerChanged, this, [this](const QString& number) {
-            grid->refresh();
-            grid->setCurrentByKey(number);
+            runHandler(this, [&] {
+                grid->refresh();
+                grid->setCurrentByKey(number);
+            });
         });
         return w;
     });
@@ -192,7 +194,7 @@ void TRdSearchFm::stateClick()
         return;
     registry_.open<TChangeRdStateFm>(WindowRegistry::Mode::Modal, [&] {
         auto* w = new TChangeRdStateFm(db_, state_, clock_, reader, this);
-        connect(w, &TChangeRdStateFm::stateChanged, this, &TRdSearchFm::refreshClick);
+        onSignal(w, &TChangeRdStateFm::stateChanged, this, &TRdSearchFm::refreshClick);
         return w;
     });
 }
@@ -268,7 +270,7 @@ void TRdSearchFm::topUpClick()
     const QString reader = currentReader();
     registry_.open<TRdChongZhiFm>(WindowRegistry::Mode::Modal, [&] {
         auto* w = new TRdChongZhiFm(db_, state_, clock_, reader, this);
-        connect(w, &TRdChongZhiFm::balanceChanged, this, &TRdSearchFm::refreshClick);
+        onSignal(w, &TRdChongZhiFm::balanceChanged, this, &TRdSearchFm::refreshClick);
         return w;
     });
 }

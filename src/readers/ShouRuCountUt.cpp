@@ -47,10 +47,10 @@ TShouRuCountFm::TShouRuCountFm(Db& db, const Clock& clock, QWidget* parent)
     Button2 = namedButton("Button2", QStringLiteral("打印"), dates);
     Button3 = namedButton("Button3", QStringLiteral("Excel"), dates);
     Button4 = namedButton("Button4", QStringLiteral("返回"), dates);
-    connect(Button1, &QPushButton::clicked, this, &TShouRuCountFm::Button1Click);
-    connect(Button2, &QPushButton::clicked, this, &TShouRuCountFm::Button2Click);
-    connect(Button3, &QPushButton::clicked, this, &TShouRuCountFm::Button3Click);
-    connect(Button4, &QPushButton::clicked, this, &QDialog::close);
+    onSignal(Button1, &QPushButton::clicked, this, &TShouRuCountFm::Button1Click);
+    onSignal(Button2, &QPushButton::clicked, this, &TShouRuCountFm::Button2Click);
+    onSignal(Button3, &QPushButton::clicked, this, &TShouRuCountFm::Button3Click);
+    onSignal(Button4, &QPushButton::clicked, this, &QDialog::close);
     auto* row = new QHBoxLayout(dates);
     row->addWidget(new QLabel(QStringLiteral("从"), dates));
     row->addWidget(DateTimePicker1);

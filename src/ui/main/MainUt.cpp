@@ -82,7 +82,7 @@ TMainFm::TMainFm(Db& db, LoginState& state, WindowRegistry& registry, const Cloc
     };
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState s) {
         if (s == Qt::ApplicationActive && !firstShow_)
-            remindOverdue();
+            runHandler(this, [this] { remindOverdue(); });
     });
 }
 
