@@ -1,5 +1,6 @@
 #include "admin/AdminLogUt.h"
 
+#include "db/Clock.h"
 #include "db/Db.h"
 #include "report/ReportData.h"
 #include "report/ReportOutput.h"
@@ -19,7 +20,7 @@ static void loadAdminResources()
 
 namespace shelvar {
 
-TAdminLogFm::TAdminLogFm(Db& db, QWidget* parent) : QDialog(parent), db_(db)
+TAdminLogFm::TAdminLogFm(Db& db, const Clock& clock, QWidget* parent) : QDialog(parent), db_(db), clock_(clock)
 {
     loadAdminResources();
     setObjectName(QStringLiteral("TAdminLogFm"));
@@ -91,7 +92,7 @@ void TAdminLogFm::ToolButton2Click()
 void TAdminLogFm::ToolButton3Click()
 {
     const ModelDataSource rows(grid->model());
-    previewReport(this, reportTemplate(), &rows);
+    previewReport(this, reportTemplate(), &rows, clock_.now());
 }
 
 } // namespace shelvar

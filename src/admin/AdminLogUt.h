@@ -8,13 +8,14 @@ class QToolBar;
 namespace shelvar {
 
 class DataGrid;
+class Clock;
 class Db;
 
 // The administrator log: read, print, export and delete its records.
 class TAdminLogFm : public QDialog {
     Q_OBJECT
 public:
-    explicit TAdminLogFm(Db& db, QWidget* parent = nullptr);
+    TAdminLogFm(Db& db, const Clock& clock, QWidget* parent = nullptr);
 
     void ToolButton1Click(); // 删除当前
     void ToolButton6Click(); // 全部删除
@@ -34,6 +35,7 @@ public:
 
 private:
     Db& db_;
+    const Clock& clock_;
 };
 
 } // namespace shelvar

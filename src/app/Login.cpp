@@ -1,6 +1,6 @@
 #include "app/Login.h"
 
-#include "app/LoginState.h"
+#include "config/LoginState.h"
 #include "db/Db.h"
 #include "db/Password.h"
 

@@ -2,6 +2,7 @@
 
 #include "app/Login.h"
 #include "app/SetDataUt.h"
+#include "config/ConfiguredDatabase.h"
 #include "db/Schema.h"
 #include "widgets/Prompt.h"
 #include "widgets/WindowRegistry.h"
@@ -83,44 +84,63 @@ void TLoginFm::showEvent(QShowEvent* event)
     }
 }
 
-bool TLoginFm::openConfiguredDatabase()
+TLoginFm::Opening TLoginFm::openConfiguredDatabase()
 {
     db_.reset();
-    const auto location = DbLocation::parse(state_.connectionString);
-    if (!location)
-        return false;
+    const ConfiguredDatabase configured = ConfiguredDatabase::resolve(state_.DbKind, state_.connectionString);
+    if (!configured.location)
+        return {Opening::NeedsSettings, configured.problem};
+    const DbLocation& location = *configured.location;
     try {
-        if (location->kind == DbEngine::Sqlite) {
-            const QString path = QFileInfo(location->path).absoluteFilePath();
-            if (!QFileInfo::exists(path)) {
+        if (location.kind == DbEngine::Sqlite) {
+            const QString path = QFileInfo(location.path).absoluteFilePath();
+            // A zero-byte file is what a creation killed by an older program left: no database either.
+            const QFileInfo file(path);
+            if (!file.exists() || (file.isFile() && file.size() == 0)) {
                 if (!Prompt::ask(this, QStringLiteral("找不到数据库文件\n%1\n\n要在这里创建一个新的空数据库吗?")
                                            .arg(QDir::toNativeSeparators(path))))
-                    return false;
-                db_ = Db::open(*location);
-                schema::create(*db_);
-                return true;
+                    return {Opening::NeedsSettings, {}};
+                schema::createFile(path);
+                db_ = Db::open(location);
+                return {Opening::Ready, {}};
             }
         }
-        db_ = Db::open(*location);
-        schema::migrate(*db_);
-        return true;
+        db_ = Db::open(location);
     } catch (const DbError& e) {
         qWarning("database connection failed: %s", qPrintable(e.message()));
         db_.reset();
-        return false;
+        return {Opening::NeedsSettings, {}};
     }
+    try {
+        schema::migrate(*db_);
+    } catch (const DbError& e) {
+        // The connection works: new settings would not help, the upgrade's own reason will.
+        db_.reset();
+        return {Opening::Unusable, e.message()};
+    }
+    return {Opening::Ready, {}};
 }
 
 void TLoginFm::FormShow()
 {
     prepared_ = true;
-    if (!openConfiguredDatabase()) {
+    const Opening opened = openConfiguredDatabase();
+    unusable_.clear();
+    if (opened.outcome == Opening::Unusable) {
+        unusable_ = opened.message;
+        Prompt::error(this, unusable_);
+        return;
+    }
+    if (opened.outcome == Opening::NeedsSettings) {
         // Without its settings file the program cannot know where the database is: say which file.
         if (!ini_.exists())
             Prompt::warn(this, QStringLiteral("找不到配置文件\n%1\n请把安装时的 de.ini 放回程序目录。").arg(ini_.path()));
         else if (!ini_.errorText().isEmpty())
             Prompt::warn(this, QStringLiteral("配置文件读不出来:\n%1\n%2").arg(ini_.path(), ini_.errorText()));
-        Prompt::info(this, QStringLiteral("数据库连接失败,请选择数据库."));
+        if (!opened.message.isEmpty())
+            Prompt::warn(this, opened.message);
+        else
+            Prompt::info(this, QStringLiteral("数据库连接失败,请选择数据库."));
         registry_.open<TSetDataFm>(WindowRegistry::Mode::Modal,
                                    [this] { return new TSetDataFm(state_, this); });
         return;
@@ -137,7 +157,7 @@ void TLoginFm::FormShow()
 void TLoginFm::Button1Click()
 {
     if (!db_) {
-        Prompt::error(this, QStringLiteral("数据库连接失败,请选择数据库."));
+        Prompt::error(this, unusable_.isEmpty() ? QStringLiteral("数据库连接失败,请选择数据库.") : unusable_);
         return;
     }
     try {

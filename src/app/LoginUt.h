@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/IniFile.h"
-#include "app/LoginState.h"
+#include "config/IniFile.h"
+#include "config/LoginState.h"
 #include "db/Db.h"
 
 #include <QDialog>
@@ -46,13 +46,18 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    bool openConfiguredDatabase();
+    struct Opening {
+        enum Outcome { Ready, NeedsSettings, Unusable } outcome;
+        QString message; // what to tell the operator instead of the plain connection failure
+    };
+    Opening openConfiguredDatabase();
 
     WindowRegistry& registry_;
     IniFile ini_;
     LoginState state_;
     std::unique_ptr<Db> db_;
     bool prepared_ = false;
+    QString unusable_; // why an open database cannot be used (a failed or refused upgrade)
 };
 
 } // namespace shelvar

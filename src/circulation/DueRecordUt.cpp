@@ -18,7 +18,7 @@ static void loadCirculationResources()
 
 namespace shelvar {
 
-TDueRecordFm::TDueRecordFm(Db& db, const Clock& clock, QWidget* parent) : QDialog(parent)
+TDueRecordFm::TDueRecordFm(Db& db, const Clock& clock, QWidget* parent) : QDialog(parent), clock_(clock)
 {
     loadCirculationResources();
     setObjectName(QStringLiteral("TDueRecordFm"));
@@ -53,7 +53,7 @@ TDueRecordFm::TDueRecordFm(Db& db, const Clock& clock, QWidget* parent) : QDialo
 void TDueRecordFm::ToolButton1Click()
 {
     const ModelDataSource rows(grid->model());
-    previewReport(this, reportTemplate(), &rows);
+    previewReport(this, reportTemplate(), &rows, clock_.now());
 }
 
 } // namespace shelvar

@@ -26,6 +26,9 @@ public:
     QAction* ToolButton1;
     QAction* ToolButton2;
     DataGrid* grid;
+
+private:
+    const Clock& clock_;
 };
 
 } // namespace shelvar

@@ -1,5 +1,7 @@
 #include "db/Db.h"
 
+#include "db/JournalMode.h"
+
 #include <QAtomicInt>
 #include <QSqlDriver>
 #include <QSqlError>
@@ -44,7 +46,8 @@ std::optional<DbLocation> DbLocation::parse(const QString& cs)
     if (source.isEmpty())
         return std::nullopt;
     DbLocation location;
-    if (kv.value(QStringLiteral("provider")).trimmed().compare(QLatin1String("PostgreSQL"), Qt::CaseInsensitive) == 0) {
+    const QString provider = kv.value(QStringLiteral("provider")).trimmed();
+    if (provider.compare(QLatin1String("PostgreSQL"), Qt::CaseInsensitive) == 0) {
         location.kind = DbEngine::Postgres;
         location.host = source;
         const int colon = source.lastIndexOf(u':');
@@ -61,6 +64,10 @@ std::optional<DbLocation> DbLocation::parse(const QString& cs)
         location.password = kv.value(QStringLiteral("password"));
         return location;
     }
+    // Another provider (the old program's SQL Server or Access strings) names
+    // no file of ours: never take its data source for an SQLite path.
+    if (!provider.isEmpty() && provider.compare(QLatin1String("SQLite"), Qt::CaseInsensitive) != 0)
+        return std::nullopt;
     location.kind = DbEngine::Sqlite;
     location.path = source;
     return location;
@@ -116,7 +123,7 @@ std::unique_ptr<Db> Db::open(const DbLocation& location)
     std::unique_ptr<Db> out(new Db(location, name, std::move(dialect)));
     if (location.kind == DbEngine::Sqlite) {
         out->exec(QStringLiteral("pragma foreign_keys = off"));
-        out->exec(QStringLiteral("pragma journal_mode = wal"));
+        out->exec(QStringLiteral("pragma journal_mode = ") + journal::modeFor(location.path));
         // Identifiers match without regard to case, and so must like on Latin text.
         out->exec(QStringLiteral("pragma case_sensitive_like = off"));
     } else {

@@ -1,6 +1,6 @@
 #include "readers/RdSearchUt.h"
 
-#include "app/LoginState.h"
+#include "config/LoginState.h"
 #include "db/Clock.h"
 #include "db/Db.h"
 #include "readers/ChangeRdStateUt.h"
@@ -248,7 +248,7 @@ void TRdSearchFm::showAllClick()
 void TRdSearchFm::printClick()
 {
     const ModelDataSource rows(grid->model());
-    previewReport(this, QStringLiteral(":/readers/readerlist.json"), &rows);
+    previewReport(this, QStringLiteral(":/readers/readerlist.json"), &rows, clock_.now());
 }
 
 PreparedReport TRdSearchFm::readerCards() const
@@ -256,11 +256,13 @@ PreparedReport TRdSearchFm::readerCards() const
     const ModelDataSource rows(grid->model());
     ReportRenderer front(ReportTemplate::load(QStringLiteral(":/readers/cardfront.json")));
     front.setVariable(QStringLiteral("图书馆名"), state_.图书馆名);
+    front.setPrintedAt(clock_.now());
     PreparedReport cards = front.render(&rows);
     ReportRenderer back(ReportTemplate::load(QStringLiteral(":/readers/cardback.json")));
     // The text of the back as it stands in the settings now.
     const QVariant backText = db_.scalar(QStringLiteral("select 借阅证背面文字 from 系统设置"));
     back.setVariable(QStringLiteral("借阅证背面文字"), backText.toString());
+    back.setPrintedAt(clock_.now());
     cards.append(back.render(&rows));
     return cards;
 }

@@ -25,7 +25,8 @@ static void loadIncomeResources()
 
 namespace shelvar {
 
-TShouRuCountFm::TShouRuCountFm(Db& db, const Clock& clock, QWidget* parent) : QDialog(parent), db_(db)
+TShouRuCountFm::TShouRuCountFm(Db& db, const Clock& clock, QWidget* parent)
+    : QDialog(parent), db_(db), clock_(clock)
 {
     loadIncomeResources();
     setObjectName(QStringLiteral("TShouRuCountFm"));
@@ -85,7 +86,7 @@ void TShouRuCountFm::Button1Click()
 void TShouRuCountFm::Button2Click()
 {
     const ModelDataSource rows(grid->model());
-    previewReport(this, reportTemplate(), &rows);
+    previewReport(this, reportTemplate(), &rows, clock_.now());
 }
 
 void TShouRuCountFm::Button3Click()

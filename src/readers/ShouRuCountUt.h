@@ -33,6 +33,7 @@ public:
 
 private:
     Db& db_;
+    const Clock& clock_;
 };
 
 } // namespace shelvar

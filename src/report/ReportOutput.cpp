@@ -6,7 +6,6 @@
 
 #include <QAction>
 #include <QPainter>
-#include <QPrintDialog>
 #include <QPrinter>
 #include <QPrintPreviewWidget>
 #include <QPrinterInfo>
@@ -35,12 +34,10 @@ PrinterChoice& PrinterChoice::forRun()
 
 bool PrinterChoice::choose(QWidget* parent)
 {
-    QPrinter printer;
-    applyTo(printer);
-    QPrintDialog dialog(&printer, parent);
-    if (dialog.exec() != QDialog::Accepted)
+    const auto chosen = Prompt::printer(parent, printerName_);
+    if (!chosen)
         return false;
-    printerName_ = printer.printerName();
+    printerName_ = *chosen;
     return true;
 }
 
@@ -178,13 +175,14 @@ QPointer<ReportPreview> showReportPreview(QWidget* parent, PreparedReport report
 }
 
 bool previewReport(QWidget* parent, const QString& templatePath, const ReportDataSource* data,
-                   const QHash<QString, QVariant>& variables)
+                   const QDateTime& printedAt, const QHash<QString, QVariant>& variables)
 {
     PreparedReport prepared;
     QString title;
     try {
         ReportRenderer renderer(ReportTemplate::load(templatePath));
         title = renderer.reportTemplate().title;
+        renderer.setPrintedAt(printedAt);
         for (auto it = variables.cbegin(); it != variables.cend(); ++it)
             renderer.setVariable(it.key(), it.value());
         prepared = renderer.render(data);

@@ -26,6 +26,8 @@ public:
         virtual std::optional<QString> saveFile(const QString& title, const QString& suggested,
                                                 const QString& filter) = 0;
         virtual std::optional<QString> folder(const QString& title) = 0;
+        // The printer chosen in the print dialog; nothing when cancelled.
+        virtual std::optional<QString> printer(const QString& /*current*/) { return std::nullopt; }
     };
 
     // Information box; the title defaults to the application's.
@@ -42,6 +44,9 @@ public:
     static std::optional<QString> saveFile(QWidget* parent, const QString& title,
                                            const QString& suggested = {}, const QString& filter = {});
     static std::optional<QString> folder(QWidget* parent, const QString& title);
+    // The print dialog, opened on the printer named current (empty: the
+    // system's default); the name of the printer chosen, nothing when cancelled.
+    static std::optional<QString> printer(QWidget* parent, const QString& current);
 
     // Installs a responder (nullptr restores the dialogs); returns the previous one.
     static Responder* setResponder(Responder* responder);

@@ -42,7 +42,9 @@ TEST(OverdueList, ListsOpenLoansDueTodayOrEarlier)
     const ModelDataSource rows(w.grid->model());
     QTemporaryDir dir;
     const QString pdf = dir.filePath(QStringLiteral("overdue.pdf"));
-    ASSERT_TRUE(exportReportPdf(ReportRenderer(ReportTemplate::load(TDueRecordFm::reportTemplate())).render(&rows), pdf));
+    ReportRenderer renderer(ReportTemplate::load(TDueRecordFm::reportTemplate()));
+    renderer.setPrintedAt(test::testNow());
+    ASSERT_TRUE(exportReportPdf(renderer.render(&rows), pdf));
     QProcess text;
     text.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
     ASSERT_TRUE(text.waitForFinished(30000));

@@ -4,6 +4,7 @@
 #include "report/ReportOutput.h"
 #include "report/ReportRenderer.h"
 #include "support/ScriptedPrompt.h"
+#include "support/TestDb.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -166,7 +167,9 @@ TEST(ReportPreviewWindow, ShowsEveryPageAndExportsThroughPrompt)
     TableDataSource data({QStringLiteral("编号"), QStringLiteral("名称"), QStringLiteral("数量"), QStringLiteral("价格")});
     for (int i = 0; i < 90; ++i)
         data.addRow({QStringLiteral("B%1").arg(i), QStringLiteral("书"), 1, 1.0});
-    const PreparedReport report = ReportRenderer(bookListTemplate()).render(&data);
+    ReportRenderer renderer(bookListTemplate());
+    renderer.setPrintedAt(testNow());
+    const PreparedReport report = renderer.render(&data);
     ASSERT_EQ(report.pageCount(), 3);
 
     QPointer<ReportPreview> preview = showReportPreview(nullptr, report);
@@ -190,6 +193,6 @@ TEST(ReportPreviewWindow, ShowsEveryPageAndExportsThroughPrompt)
 TEST(ReportPreviewWindow, AMissingTemplateIsToldAndNothingShown)
 {
     ScriptedPrompt prompt;
-    EXPECT_FALSE(previewReport(nullptr, QStringLiteral("rp/none.json"), nullptr));
+    EXPECT_FALSE(previewReport(nullptr, QStringLiteral("rp/none.json"), nullptr, testNow()));
     EXPECT_EQ(prompt.messages, QStringList{QStringLiteral("找不到报表文件: rp/none.json")});
 }

@@ -42,4 +42,9 @@ std::optional<QString> ScriptedPrompt::folder(const QString&)
     return nextText();
 }
 
+std::optional<QString> ScriptedPrompt::printer(const QString&)
+{
+    return nextText();
+}
+
 } // namespace shelvar::test

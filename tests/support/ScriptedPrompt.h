@@ -27,6 +27,7 @@ public:
     std::optional<QString> openFile(const QString& title, const QString& filter) override;
     std::optional<QString> saveFile(const QString& title, const QString& suggested, const QString& filter) override;
     std::optional<QString> folder(const QString& title) override;
+    std::optional<QString> printer(const QString& current) override;
 
 private:
     std::optional<QString> nextText();
