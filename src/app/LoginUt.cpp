@@ -72,7 +72,11 @@ TLoginFm::TLoginFm(const QString& settingsPath, WindowRegistry& registry, QWidge
     onClick(Edit1, [this] { Button1->setDefault(true); });
 }
 
-TLoginFm::~TLoginFm() = default;
+TLoginFm::~TLoginFm()
+{
+    if (passwordCheck_)
+        passwordCheck_->wait();
+}
 
 void TLoginFm::showEvent(QShowEvent* event)
 {
@@ -80,7 +84,10 @@ void TLoginFm::showEvent(QShowEvent* event)
     if (!prepared_) {
         prepared_ = true;
         // After the window is on screen, so that messages appear above it.
-        QTimer::singleShot(0, this, &TLoginFm::FormShow);
+        QTimer::singleShot(0, this, [this] {
+            if (!formShown_) // unless a test or the bench already ran it
+                FormShow();
+        });
     }
 }
 
@@ -124,6 +131,7 @@ TLoginFm::Opening TLoginFm::openConfiguredDatabase()
 void TLoginFm::FormShow()
 {
     prepared_ = true;
+    formShown_ = true;
     const Opening opened = openConfiguredDatabase();
     unusable_.clear();
     if (opened.outcome == Opening::Unusable) {
@@ -145,17 +153,70 @@ void TLoginFm::FormShow()
                                    [this] { return new TSetDataFm(state_, this); });
         return;
     }
-    const Login::Preparation p = Login(*db_, state_).prepare();
+    const Login::Preparation p = Login(*db_, state_).prepare(false);
     for (const QString& w : p.warnings)
         Prompt::warn(this, w);
     ComboBox1->clear();
     ComboBox1->addItems(p.names);
     ComboBox1->setEditText(p.firstName);
-    Edit1->setText(p.passwordPrefill);
+    Edit1->clear();
+    // The check is memory-hard by design: it starts once the window has
+    // painted, so that it never delays the first paint.
+    if (!p.superAdminStored.isEmpty())
+        pendingCheck_ = p.superAdminStored;
+    if (isVisible())
+        update();
+    else
+        startDefaultPasswordCheck();
+}
+
+void TLoginFm::paintEvent(QPaintEvent* event)
+{
+    QDialog::paintEvent(event);
+    if (pendingCheck_)
+        QTimer::singleShot(0, this, &TLoginFm::startDefaultPasswordCheck);
+}
+
+void TLoginFm::startDefaultPasswordCheck()
+{
+    if (!pendingCheck_)
+        return;
+    const QString stored = *pendingCheck_;
+    pendingCheck_.reset();
+    auto verdict = std::make_shared<QString>();
+    passwordVerdict_ = verdict;
+    QThread* worker = QThread::create([stored, verdict] { *verdict = Login::defaultPasswordPrefill(stored); });
+    passwordCheck_ = worker;
+    connect(worker, &QThread::finished, this, &TLoginFm::waitForDefaultPasswordCheck);
+    connect(worker, &QThread::finished, worker, &QObject::deleteLater);
+    worker->start(QThread::LowPriority);
+}
+
+void TLoginFm::waitForDefaultPasswordCheck()
+{
+    if (pendingCheck_) { // not started yet: check here and now
+        passwordVerdict_ = std::make_shared<QString>(Login::defaultPasswordPrefill(*pendingCheck_));
+        pendingCheck_.reset();
+    }
+    if (passwordCheck_)
+        passwordCheck_->wait();
+    applyDefaultPasswordCheck();
+}
+
+void TLoginFm::applyDefaultPasswordCheck()
+{
+    if (!passwordVerdict_)
+        return;
+    const QString prefill = *passwordVerdict_;
+    passwordVerdict_.reset();
+    // What the operator typed meanwhile stays.
+    if (Edit1->text().isEmpty())
+        Edit1->setText(prefill);
 }
 
 void TLoginFm::Button1Click()
 {
+    waitForDefaultPasswordCheck();
     if (!db_) {
         Prompt::error(this, unusable_.isEmpty() ? QStringLiteral("数据库连接失败,请选择数据库.") : unusable_);
         return;

@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 #include <gtest/gtest.h>
 
 using namespace shelvar;
@@ -46,6 +47,8 @@ TEST(LoginWindow, ListsAdministratorsAndLogsIn)
     login.FormShow();
     EXPECT_TRUE(prompt.messages.isEmpty());
     EXPECT_EQ(login.ComboBox1->currentText(), QStringLiteral("超级管理员"));
+    // The default password is checked off the interface thread and filled in when known.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !login.Edit1->text().isEmpty(); }, 10000));
     EXPECT_EQ(login.Edit1->text(), QStringLiteral("6039"));
 
     int calls = 0;
@@ -93,6 +96,7 @@ TEST(LoginWindow, MissingDatabaseFileIsNamedAndCanBeCreated)
         EXPECT_EQ(prompt.messages.size(), 1);
         EXPECT_TRUE(QFile::exists(file));
         EXPECT_EQ(login.ComboBox1->currentText(), QStringLiteral("超级管理员"));
+        login.waitForDefaultPasswordCheck();
         EXPECT_EQ(login.Edit1->text(), QStringLiteral("6039"));
     }
 }
@@ -193,4 +197,29 @@ TEST(LoginWindow, ADatabaseNewerThanTheProgramIsRefusedWithItsReason)
     EXPECT_EQ(registry.find<TSetDataFm>(), nullptr);
     login.Button1->click();
     EXPECT_EQ(prompt.messages.last(), prompt.messages.first());
+}
+
+// A password typed before the default-password check ends is kept, and 确定
+// right away logs in with the default filled in.
+TEST(LoginWindow, TheDefaultPasswordCheckNeverOverwritesTyping)
+{
+    TestDb t;
+    QTemporaryDir dir;
+    const QString kind = t.location().kind == DbEngine::Postgres ? QStringLiteral("s") : QStringLiteral("a");
+    WindowRegistry registry;
+    ScriptedPrompt prompt;
+    {
+        TLoginFm login(writeIni(dir.path(), t.connectionString(), kind), registry);
+        login.FormShow();
+        login.Edit1->setText(QStringLiteral("typed"));
+        login.waitForDefaultPasswordCheck();
+        QTest::qWait(50);
+        EXPECT_EQ(login.Edit1->text(), QStringLiteral("typed"));
+    }
+    TLoginFm login(writeIni(dir.path(), t.connectionString(), kind), registry);
+    bool loggedIn = false;
+    login.onLoggedIn = [&](Db&, LoginState&) { loggedIn = true; };
+    login.FormShow();
+    login.Button1->click();
+    EXPECT_TRUE(loggedIn) << prompt.messages.join(u'|').toStdString();
 }
