@@ -210,6 +210,9 @@ std::optional<QString> Prompt::printer(QWidget* parent, const QString& current)
     if (!current.isEmpty() && !QPrinterInfo::printerInfo(current).isNull())
         printer.setPrinterName(current);
     QPrintDialog dialog(&printer, parent);
+    // Printing to a file would open Qt's plain file dialog, which reads the
+    // contents of the files it lists; PDF export goes through saveFile().
+    dialog.setOption(QAbstractPrintDialog::PrintToFile, false);
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
     return printer.printerName();
