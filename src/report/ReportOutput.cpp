@@ -5,6 +5,7 @@
 #include "widgets/WindowRegistry.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QPainter>
 #include <QPrinter>
 #include <QPrintPreviewWidget>
@@ -34,10 +35,11 @@ PrinterChoice& PrinterChoice::forRun()
 
 bool PrinterChoice::choose(QWidget* parent)
 {
-    const auto chosen = Prompt::printer(parent, printerName_);
-    if (!chosen)
+    QPrinter printer;
+    applyTo(printer);
+    if (!Prompt::printSetup(parent, printer))
         return false;
-    printerName_ = *chosen;
+    printerName_ = printer.printerName();
     return true;
 }
 
@@ -104,6 +106,17 @@ ReportPreview::ReportPreview(PreparedReport report, QWidget* parent)
     connect(this, &QPrintPreviewDialog::paintRequested, this, &ReportPreview::paintPages);
 
     if (auto* toolbar = findChild<QToolBar*>()) {
+        // The dialog's own print button would open Qt's print dialog with
+        // printing to a file (and, for a PDF printer, a plain file dialog);
+        // ours goes through Prompt like every other dialog.
+        const QString printText = QCoreApplication::translate("QPrintPreviewDialog", "Print");
+        for (QAction* action : toolbar->actions()) {
+            if (action->text() == printText) {
+                action->disconnect();
+                action->setObjectName(QStringLiteral("actionPrint"));
+                connect(action, &QAction::triggered, this, &ReportPreview::printViaPrompt);
+            }
+        }
         toolbar->addSeparator();
         QAction* save = toolbar->addAction(QStringLiteral("保存"), this, &ReportPreview::savePrepared);
         save->setObjectName(QStringLiteral("actionSavePrepared"));
@@ -124,6 +137,17 @@ void ReportPreview::setReport(PreparedReport report)
 void ReportPreview::paintPages(QPrinter* target)
 {
     printReport(report_, *target);
+}
+
+void ReportPreview::printViaPrompt()
+{
+    QPrinter target(QPrinter::HighResolution);
+    PrinterChoice::forRun().applyTo(target);
+    target.setFromTo(1, report_.pageCount());
+    if (!Prompt::printSetup(this, target))
+        return;
+    if (!printReport(report_, target))
+        Prompt::error(this, QStringLiteral("无法打印到 %1").arg(target.printerName()));
 }
 
 void ReportPreview::savePrepared()

@@ -56,6 +56,7 @@ public:
     const PreparedReport& report() const { return report_; }
     void setReport(PreparedReport report);
 
+    void printViaPrompt();
     void savePrepared();
     void openPrepared();
     void exportPdf();

@@ -10,7 +10,6 @@
 #include <QMimeDatabase>
 #include <QPrintDialog>
 #include <QPrinter>
-#include <QPrinterInfo>
 #include <QSortFilterProxyModel>
 #include <QInputDialog>
 #include <QLineEdit>
@@ -202,20 +201,15 @@ std::optional<QString> Prompt::folder(QWidget* parent, const QString& title)
     return runFileDialog(parent, title, {}, {}, QFileDialog::Directory, QFileDialog::AcceptOpen);
 }
 
-std::optional<QString> Prompt::printer(QWidget* parent, const QString& current)
+bool Prompt::printSetup(QWidget* parent, QPrinter& printer)
 {
     if (g_responder)
-        return g_responder->printer(current);
-    QPrinter printer;
-    if (!current.isEmpty() && !QPrinterInfo::printerInfo(current).isNull())
-        printer.setPrinterName(current);
+        return g_responder->printSetup(printer);
     QPrintDialog dialog(&printer, parent);
     // Printing to a file would open Qt's plain file dialog, which reads the
     // contents of the files it lists; PDF export goes through saveFile().
     dialog.setOption(QAbstractPrintDialog::PrintToFile, false);
-    if (dialog.exec() != QDialog::Accepted)
-        return std::nullopt;
-    return printer.printerName();
+    return dialog.exec() == QDialog::Accepted;
 }
 
 Prompt::Responder* Prompt::setResponder(Responder* responder)

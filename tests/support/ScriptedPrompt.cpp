@@ -1,5 +1,7 @@
 #include "support/ScriptedPrompt.h"
 
+#include <QPrinter>
+
 namespace shelvar::test {
 
 void ScriptedPrompt::message(Prompt::Kind, const QString& text, const QString& title)
@@ -42,9 +44,18 @@ std::optional<QString> ScriptedPrompt::folder(const QString&)
     return nextText();
 }
 
-std::optional<QString> ScriptedPrompt::printer(const QString&)
+bool ScriptedPrompt::printSetup(QPrinter& printer)
 {
-    return nextText();
+    const auto answer = nextText();
+    if (!answer)
+        return false;
+    if (answer->endsWith(QLatin1String(".pdf"))) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(*answer);
+    } else if (!answer->isEmpty()) {
+        printer.setPrinterName(*answer);
+    }
+    return true;
 }
 
 } // namespace shelvar::test

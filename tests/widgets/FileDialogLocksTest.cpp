@@ -68,7 +68,7 @@ void whenDialogShows(std::function<void(QFileDialog*)> whileOpen)
         poll->deleteLater();
         auto* files = dialog->findChild<QFileSystemModel*>();
         // Listed (or given up on after a while: the caller checks what was seen), then closed.
-        QTest::qWaitFor([&] { return files && files->rowCount(files->index(dialog->directory().absolutePath())) > 0; },
+        (void)QTest::qWaitFor([&] { return files && files->rowCount(files->index(dialog->directory().absolutePath())) > 0; },
                         5000);
         QTest::qWait(600);
         whileOpen(dialog);
