@@ -52,8 +52,7 @@ void BM_StartupToLoginWindow(benchmark::State& state)
         // As the program starts: show, then the preparation queued by the first show.
         auto login = std::make_unique<TLoginFm>(ini, registry);
         login->show();
-        QApplication::processEvents();
-        login->repaint();
+        QApplication::processEvents(); // the queued preparation and the first paint
         if (login->ComboBox1->count() == 0)
             state.SkipWithError("no administrators listed");
         benchmark::DoNotOptimize(login->ComboBox1->currentText());
@@ -91,8 +90,7 @@ void BM_Baseline_BareWindowOfTheSameShape(benchmark::State& state)
         layout->addLayout(buttons);
         window.setFixedSize(360, 220);
         window.show();
-        window.repaint();
-        QApplication::processEvents();
+        QApplication::processEvents(); // the first paint
         benchmark::DoNotOptimize(names->currentText());
     }
 }
