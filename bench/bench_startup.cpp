@@ -1,6 +1,7 @@
-// Start-up to a shown login window: opening the configured database, the
-// shape check and the administrator list (the default-password check runs on
-// a worker thread after that and is waited for outside the measurement).
+// Start-up to a shown login window, to its first paint and to the
+// administrators listed (opening the configured database, the shape check and
+// the list run after the first paint; the default-password check runs on a
+// worker thread after that and is waited for outside the measurement).
 // Measured on a small catalogue and on 1,000,000 books: the figure must not
 // grow with the size of the database. Baselines: a bare Qt window of the
 // same shape shown and painted, and a bare point select on the same file.
@@ -42,21 +43,37 @@ QString iniFor(const QTemporaryDir& dir, const QString& dbPath)
     return path;
 }
 
+// Counts the paints of a window.
+class PaintCounter : public QObject {
+public:
+    int paints = 0;
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
+
 void BM_StartupToLoginWindow(benchmark::State& state)
 {
     const QString dbPath = bench::cachedDatabase(sizesFor(int(state.range(0))));
     QTemporaryDir dir;
     const QString ini = iniFor(dir, dbPath);
     WindowRegistry registry;
+    const bool toNames = state.range(1) != 0;
     for (auto _ : state) {
-        // As the program starts: show, then the preparation queued by the first show.
+        // As the program starts: show; the window paints, then runs its queued preparation.
         auto login = std::make_unique<TLoginFm>(ini, registry);
+        PaintCounter painted;
+        login->installEventFilter(&painted);
         login->show();
-        QApplication::processEvents(); // the queued preparation and the first paint
-        if (login->ComboBox1->count() == 0)
-            state.SkipWithError("no administrators listed");
-        benchmark::DoNotOptimize(login->ComboBox1->currentText());
+        while (painted.paints == 0 || (toNames && login->ComboBox1->count() == 0))
+            QApplication::processEvents();
         state.PauseTiming();
+        while (login->ComboBox1->count() == 0)
+            QApplication::processEvents();
+        benchmark::DoNotOptimize(login->ComboBox1->currentText());
         login->waitForDefaultPasswordCheck();
         if (login->Edit1->text() != QLatin1String("6039"))
             state.SkipWithError("the default password was not filled in");
@@ -64,7 +81,10 @@ void BM_StartupToLoginWindow(benchmark::State& state)
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_StartupToLoginWindow)->Arg(1000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+// Second argument 0: to the first paint; 1: to the administrators listed.
+BENCHMARK(BM_StartupToLoginWindow)
+    ->ArgsProduct({{1000, 1000000}, {0, 1}})
+    ->Unit(benchmark::kMillisecond);
 
 // The same window without Shelvar: a label, a combo box, a password box and
 // two buttons in the same layout, shown and painted.
@@ -89,8 +109,11 @@ void BM_Baseline_BareWindowOfTheSameShape(benchmark::State& state)
         layout->addLayout(form);
         layout->addLayout(buttons);
         window.setFixedSize(360, 220);
+        PaintCounter painted;
+        window.installEventFilter(&painted);
         window.show();
-        QApplication::processEvents(); // the first paint
+        while (painted.paints == 0)
+            QApplication::processEvents();
         benchmark::DoNotOptimize(names->currentText());
     }
 }

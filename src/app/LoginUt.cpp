@@ -81,14 +81,10 @@ TLoginFm::~TLoginFm()
 void TLoginFm::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
-    if (!prepared_) {
-        prepared_ = true;
-        // After the window is on screen, so that messages appear above it.
-        QTimer::singleShot(0, this, [this] {
-            if (!formShown_) // unless a test or the bench already ran it
-                FormShow();
-        });
-    }
+    // The preparation waits for the first paint (paintEvent): the window is
+    // on screen at once, and messages appear above it. A server that is slow
+    // to answer delays the list of names, not the window.
+    update();
 }
 
 TLoginFm::Opening TLoginFm::openConfiguredDatabase()
@@ -173,8 +169,15 @@ void TLoginFm::FormShow()
 void TLoginFm::paintEvent(QPaintEvent* event)
 {
     QDialog::paintEvent(event);
-    if (pendingCheck_)
+    if (!prepared_) {
+        prepared_ = true;
+        QTimer::singleShot(0, this, [this] {
+            if (!formShown_) // unless a test or the bench already ran it
+                FormShow();
+        });
+    } else if (pendingCheck_) {
         QTimer::singleShot(0, this, &TLoginFm::startDefaultPasswordCheck);
+    }
 }
 
 void TLoginFm::startDefaultPasswordCheck()

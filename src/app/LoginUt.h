@@ -35,9 +35,10 @@ public:
     LoginState& state() { return state_; }
     Db* db() { return db_.get(); }
 
-    // The preparation of the first show: open the database, check it, list
-    // names. The default-password pre-fill is checked on a worker thread and
-    // fills the password box when it is done, unless the operator typed first.
+    // The preparation of the first show (run after the first paint): open the
+    // database, check it, list names. The default-password pre-fill is then
+    // checked on a worker thread after the next paint and fills the password
+    // box when it is done, unless the operator typed first.
     void FormShow();
     // Waits for that check and applies it (the bench and tests; 确定 too).
     void waitForDefaultPasswordCheck();
