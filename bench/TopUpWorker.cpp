@@ -1,7 +1,7 @@
 // One desk of the top-up benchmark: tops up reader R1 by 1 yuan N times on
 // the database named by the connection string, then exits; the exit code
 // counts the top-ups that were not reported done.
-#include "app/LoginState.h"
+#include "config/LoginState.h"
 #include "db/Clock.h"
 #include "db/Db.h"
 #include "readers/Readers.h"
@@ -26,9 +26,10 @@ int main(int argc, char** argv)
         auto db = Db::open(*location);
         LoginState state;
         state.currentAdmin = QStringLiteral("bench");
+        const Clock clock;
         int missed = 0;
         for (int i = 0; i < count; ++i)
-            if (!ReaderAccount(*db, state, Clock::system()).topUp(QStringLiteral("R1"), QStringLiteral("1"), false, {}).done)
+            if (!ReaderAccount(*db, state, clock).topUp(QStringLiteral("R1"), QStringLiteral("1"), false, {}).done)
                 ++missed;
         return std::min(missed, 254);
     } catch (const DbError& e) {

@@ -20,8 +20,8 @@ static void loadAdminResources()
 
 namespace shelvar {
 
-TAdminLogFm::TAdminLogFm(Db& db, QWidget* parent)
-    : ListWindow(db, "TAdminLogFm", QStringLiteral("管理员日志"), parent)
+TAdminLogFm::TAdminLogFm(Db& db, const Clock& clock, QWidget* parent)
+    : ListWindow(db, clock, "TAdminLogFm", QStringLiteral("管理员日志"), parent)
 {
     loadAdminResources();
     ToolButton1 = namedAction(ToolBar1, "ToolButton1", QStringLiteral("删除当前"), this, &TAdminLogFm::ToolButton1Click);

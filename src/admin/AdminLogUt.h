@@ -7,13 +7,14 @@ class QToolBar;
 
 namespace shelvar {
 
+class Clock;
 class Db;
 
 // The administrator log: read, print, export and delete its records.
 class TAdminLogFm : public ListWindow {
     Q_OBJECT
 public:
-    explicit TAdminLogFm(Db& db, QWidget* parent = nullptr);
+    TAdminLogFm(Db& db, const Clock& clock, QWidget* parent = nullptr);
 
     void ToolButton1Click(); // 删除当前
     void ToolButton6Click(); // 全部删除

@@ -1,6 +1,6 @@
 #include "app/Login.h"
 
-#include "app/LoginState.h"
+#include "config/LoginState.h"
 #include "db/Db.h"
 #include "db/Password.h"
 
@@ -10,7 +10,13 @@ namespace {
 const QString kSuperAdmin = QStringLiteral("超级管理员");
 }
 
-Login::Preparation Login::prepare() const
+QString Login::defaultPasswordPrefill(const QString& stored)
+{
+    const QString standard = QString::fromLatin1(password::kDefault);
+    return !stored.isEmpty() && password::matches(stored, standard) ? standard : QString();
+}
+
+Login::Preparation Login::prepare(bool checkDefaultPassword) const
 {
     Preparation p;
     const QString listAdmins = QStringLiteral("select * from 管理员");
@@ -33,8 +39,10 @@ Login::Preparation Login::prepare() const
         if (!p.names.isEmpty())
             p.firstName = p.names.first();
         const auto super = db_.first(QStringLiteral("select pwd from 管理员 where AdminName = ?"), {kSuperAdmin});
-        if (super && password::matches(super->value(0).toString(), QString::fromLatin1(password::kDefault)))
-            p.passwordPrefill = QString::fromLatin1(password::kDefault);
+        if (super)
+            p.superAdminStored = super->value(0).toString();
+        if (checkDefaultPassword)
+            p.passwordPrefill = defaultPasswordPrefill(p.superAdminStored);
     } catch (const DbError&) {
         // The warnings above already said the table is not usable.
     }

@@ -18,10 +18,16 @@ public:
         QStringList warnings;  // shown in order before the window is used
         QString firstName;     // goes into the name box
         QStringList names;     // the drop-down list, in the database's order
-        QString passwordPrefill;
+        QString passwordPrefill;  // "6039" while 超级管理员 still has the default password
+        QString superAdminStored; // 超级管理员's stored password (hash), for checking that later
     };
-    // What the window shows when it is first opened. Reads only.
-    Preparation prepare() const;
+    // What the window shows when it is first opened. Reads only. Checking the
+    // default password costs an argon2id verification (tens of milliseconds);
+    // without checkDefaultPassword it is left to defaultPasswordPrefill().
+    Preparation prepare(bool checkDefaultPassword = true) const;
+    // "6039" when the stored password is still the default one, else empty.
+    // Touches no database, so it may run on another thread.
+    static QString defaultPasswordPrefill(const QString& stored);
 
     struct Result {
         bool ok = false;

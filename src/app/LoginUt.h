@@ -1,12 +1,15 @@
 #pragma once
 
-#include "app/IniFile.h"
-#include "app/LoginState.h"
+#include "config/IniFile.h"
+#include "config/LoginState.h"
 #include "db/Db.h"
 
 #include <QDialog>
+#include <QPointer>
+#include <QThread>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QComboBox;
 class QLabel;
@@ -32,8 +35,13 @@ public:
     LoginState& state() { return state_; }
     Db* db() { return db_.get(); }
 
-    // The preparation of the first show: open the database, check it, list names.
+    // The preparation of the first show (run after the first paint): open the
+    // database, check it, list names. The default-password pre-fill is then
+    // checked on a worker thread after the next paint and fills the password
+    // box when it is done, unless the operator typed first.
     void FormShow();
+    // Waits for that check and applies it (the bench and tests; 确定 too).
+    void waitForDefaultPasswordCheck();
     void Button1Click();
 
     QLabel* Label1;
@@ -44,15 +52,27 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
-    bool openConfiguredDatabase();
+    struct Opening {
+        enum Outcome { Ready, NeedsSettings, Unusable } outcome;
+        QString message; // what to tell the operator instead of the plain connection failure
+    };
+    Opening openConfiguredDatabase();
 
     WindowRegistry& registry_;
     IniFile ini_;
     LoginState state_;
     std::unique_ptr<Db> db_;
     bool prepared_ = false;
+    bool formShown_ = false;
+    QString unusable_; // why an open database cannot be used (a failed or refused upgrade)
+    void startDefaultPasswordCheck();
+    std::optional<QString> pendingCheck_; // 超级管理员's stored password, to check after the first paint
+    void applyDefaultPasswordCheck();
+    QPointer<QThread> passwordCheck_;
+    std::shared_ptr<QString> passwordVerdict_; // written by the worker, read after it finished
 };
 
 } // namespace shelvar

@@ -1,7 +1,7 @@
 #include "app/SetDataUt.h"
 
-#include "app/IniFile.h"
-#include "app/LoginState.h"
+#include "config/IniFile.h"
+#include "config/LoginState.h"
 #include "db/Db.h"
 #include "widgets/Prompt.h"
 #include "widgets/FormHelpers.h"

@@ -1,6 +1,6 @@
 #include "catalogue/CodeTable.h"
 
-#include "app/LoginState.h"
+#include "config/LoginState.h"
 #include "db/Db.h"
 #include "db/Money.h"
 

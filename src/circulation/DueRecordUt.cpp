@@ -19,7 +19,7 @@ static void loadCirculationResources()
 namespace shelvar {
 
 TDueRecordFm::TDueRecordFm(Db& db, const Clock& clock, QWidget* parent)
-    : ListWindow(db, "TDueRecordFm", QStringLiteral("逾期未还记录统计"), parent)
+    : ListWindow(db, clock, "TDueRecordFm", QStringLiteral("逾期未还记录统计"), parent)
 {
     loadCirculationResources();
     ToolButton1 = addPrintAction("ToolButton1", QStringLiteral("打印报表"));

@@ -10,10 +10,4 @@ QDateTime Clock::now() const
     return t;
 }
 
-Clock& Clock::system()
-{
-    static Clock clock;
-    return clock;
-}
-
 } // namespace shelvar

@@ -5,13 +5,13 @@
 
 namespace shelvar {
 
-// The one source of "today" and "now"; tests hand in a FixedClock.
+// The one source of "today" and "now": the program makes one and hands it to
+// the main window, which hands it on; tests hand in a FixedClock.
 class Clock {
 public:
     virtual ~Clock() = default;
     virtual QDateTime now() const;
     QDate today() const { return now().date(); }
-    static Clock& system();
 };
 
 class FixedClock : public Clock {

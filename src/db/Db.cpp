@@ -1,5 +1,7 @@
 #include "db/Db.h"
 
+#include "db/JournalMode.h"
+
 #include <QAtomicInt>
 #include <QSqlDriver>
 #include <QSqlError>
@@ -45,7 +47,8 @@ std::optional<DbLocation> DbLocation::parse(const QString& cs)
     if (source.isEmpty())
         return std::nullopt;
     DbLocation location;
-    if (kv.value(QStringLiteral("provider")).trimmed().compare(QLatin1String("PostgreSQL"), Qt::CaseInsensitive) == 0) {
+    const QString provider = kv.value(QStringLiteral("provider")).trimmed();
+    if (provider.compare(QLatin1String("PostgreSQL"), Qt::CaseInsensitive) == 0) {
         location.kind = DbEngine::Postgres;
         location.host = source;
         const int colon = source.lastIndexOf(u':');
@@ -62,6 +65,10 @@ std::optional<DbLocation> DbLocation::parse(const QString& cs)
         location.password = kv.value(QStringLiteral("password"));
         return location;
     }
+    // Another provider (the old program's SQL Server or Access strings) names
+    // no file of ours: never take its data source for an SQLite path.
+    if (!provider.isEmpty() && provider.compare(QLatin1String("SQLite"), Qt::CaseInsensitive) != 0)
+        return std::nullopt;
     location.kind = DbEngine::Sqlite;
     location.path = source;
     return location;

@@ -53,7 +53,6 @@ struct DbLocation {
     QString user;
     QString password;
     int timeoutSeconds = 10;
-    QString journalMode; // embedded: empty for WAL, the engine's name of another mode
 
     // Reads "Data Source=book.db" (embedded) or the server string
     // "Provider=PostgreSQL;Password=..;...;Initial Catalog=..;Data Source=host[:port];".

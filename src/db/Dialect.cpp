@@ -1,6 +1,7 @@
 #include "db/Dialect.h"
 
 #include "db/Db.h"
+#include "db/JournalMode.h"
 #include "db/Money.h"
 
 #include <QDate>
@@ -35,8 +36,7 @@ public:
     QStringList sessionSetup(const DbLocation& location) const override
     {
         return {QStringLiteral("pragma foreign_keys = off"),
-                QStringLiteral("pragma journal_mode = %1").arg(location.journalMode.isEmpty() ? QStringLiteral("wal")
-                                                                                            : location.journalMode),
+                QStringLiteral("pragma journal_mode = ") + journal::modeFor(location.path),
                 // Identifiers match without regard to case, and so must like on Latin text.
                 QStringLiteral("pragma case_sensitive_like = off")};
     }

@@ -78,15 +78,97 @@ bool isUtf8(const QByteArray& bytes)
     return !decoder.hasError();
 }
 
+namespace {
+
+// How unlikely a decoding is to be the text someone wrote: every byte that
+// does not decode costs 3; in a GBK reading, a character outside GB2312's
+// symbols and common characters costs 2 (the GBK extension rows) or 1 (the
+// rarer second level); in a UTF-8 reading, a character that is neither ASCII
+// nor Chinese (Cyrillic, Latin-1 letters ...) costs 1. The settings files
+// the system reads hold ASCII and Chinese, so the reading of the bytes that
+// someone actually wrote costs least: GBK "小学" read as UTF-8 is "Сѧ"
+// (cost 2, as GBK 0), while UTF-8 Chinese read as GBK falls into the
+// extension rows and undecodable pairs.
+bool isChineseLike(char32_t c)
+{
+    return (c >= 0x4E00 && c <= 0x9FFF) || (c >= 0x3400 && c <= 0x4DBF) || (c >= 0x3000 && c <= 0x303F)
+        || (c >= 0xFF00 && c <= 0xFFEF) || (c >= 0x2000 && c <= 0x206F) || c == 0xB7;
+}
+
+int utf8Cost(const QByteArray& bytes)
+{
+    int cost = 0;
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.constData());
+    const qsizetype n = bytes.size();
+    for (qsizetype i = 0; i < n;) {
+        const unsigned char b = p[i];
+        if (b < 0x80) {
+            ++i;
+            continue;
+        }
+        int len = b >= 0xF0 && b <= 0xF4 ? 4 : b >= 0xE0 ? 3 : b >= 0xC2 && b <= 0xDF ? 2 : 0;
+        if (len == 4 && b > 0xF4)
+            len = 0;
+        bool ok = len > 0 && i + len <= n;
+        for (int k = 1; ok && k < len; ++k)
+            ok = (p[i + k] & 0xC0) == 0x80;
+        if (!ok) {
+            cost += 3;
+            ++i;
+            continue;
+        }
+        const QString one = QString::fromUtf8(bytes.mid(i, len));
+        const char32_t c = one.size() == 1 ? one.at(0).unicode() : (one.size() == 2 ? QChar::surrogateToUcs4(one.at(0), one.at(1)) : 0xFFFD);
+        if (c == 0xFFFD || (c >= 0xD800 && c <= 0xDFFF))
+            cost += 3;
+        else if (!isChineseLike(c))
+            cost += 1;
+        i += len;
+    }
+    return cost;
+}
+
+int gbkCost(const QByteArray& bytes)
+{
+    int cost = 0;
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.constData());
+    const qsizetype n = bytes.size();
+    QByteArray out;
+    for (qsizetype i = 0; i < n;) {
+        const unsigned char lead = p[i];
+        if (lead < 0x80) {
+            ++i;
+            continue;
+        }
+        const unsigned char trail = i + 1 < n ? p[i + 1] : 0;
+        const bool shape = lead >= 0x81 && lead <= 0xFE && trail >= 0x40 && trail <= 0xFE && trail != 0x7F;
+        if (!shape || !convert("UTF-8", "GBK", bytes.mid(i, 2), out) || out.isEmpty()) {
+            cost += 3;
+            ++i;
+            continue;
+        }
+        const bool gb2312 = trail >= 0xA1 && ((lead >= 0xA1 && lead <= 0xA9) || (lead >= 0xB0 && lead <= 0xF7));
+        if (!gb2312)
+            cost += 2;
+        else if (lead >= 0xD8)
+            cost += 1;
+        i += 2;
+    }
+    return cost;
+}
+
+} // namespace
+
 QString decodeAuto(const QByteArray& bytes, bool* wasGbk)
 {
     QByteArray body = bytes;
-    if (body.startsWith("\xEF\xBB\xBF"))
+    const bool bom = body.startsWith("\xEF\xBB\xBF");
+    while (body.startsWith("\xEF\xBB\xBF")) // a BOM says UTF-8; some editors write it twice
         body = body.mid(3);
-    const bool utf8 = isUtf8(body);
+    const bool gbk = !bom && gbkCost(body) < utf8Cost(body);
     if (wasGbk)
-        *wasGbk = !utf8;
-    return utf8 ? QString::fromUtf8(body) : decode(body);
+        *wasGbk = gbk;
+    return gbk ? decode(body) : QString::fromUtf8(body);
 }
 
 } // namespace shelvar::gbk

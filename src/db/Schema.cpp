@@ -5,6 +5,9 @@
 #include "db/Password.h"
 
 #include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <algorithm>
 #include <QRegularExpression>
 
 // Resources in a static library are registered by hand before first use.
@@ -86,6 +89,39 @@ void create(Db& db)
     });
 }
 
+void createFile(const QString& path, const std::function<void(Db&)>& beforeRename)
+{
+    const QFileInfo target(path);
+    if (target.exists() && !(target.isFile() && target.size() == 0))
+        throw DbError(QStringLiteral("%1 already exists").arg(target.absoluteFilePath()));
+    const QString temp = target.absoluteFilePath() + QStringLiteral(".creating-%1")
+                             .arg(QRandomGenerator::global()->generate64(), 0, 36);
+    auto removeTemp = [&] {
+        for (const char* suffix : {"", "-wal", "-shm", "-journal"})
+            QFile::remove(temp + QLatin1String(suffix));
+    };
+    try {
+        {
+            auto db = Db::open(DbLocation::sqlite(temp));
+            create(*db);
+            if (beforeRename)
+                beforeRename(*db);
+            // One self-contained file: nothing may stay behind in a -wal file.
+            db->exec(QStringLiteral("pragma wal_checkpoint(truncate)"));
+            db->exec(QStringLiteral("pragma journal_mode = delete"));
+        }
+        if (QFileInfo::exists(temp + QStringLiteral("-wal")))
+            throw DbError(QStringLiteral("the new database could not be checkpointed"));
+        if (target.exists() && !QFile::remove(target.absoluteFilePath()))
+            throw DbError(QStringLiteral("%1 cannot be replaced").arg(target.absoluteFilePath()));
+        if (!QFile::rename(temp, target.absoluteFilePath()))
+            throw DbError(QStringLiteral("%1 cannot be written").arg(target.absoluteFilePath()));
+    } catch (...) {
+        removeTemp();
+        throw;
+    }
+}
+
 int version(const Db& db)
 {
     if (!db.hasTable(QStringLiteral("shelvar_schema")))
@@ -98,15 +134,39 @@ int migrate(Db& db, const std::vector<Step>& steps)
     const int from = version(db);
     if (from == 0)
         return 0;
+    int known = kCurrentVersion;
+    for (const Step& step : steps)
+        known = std::max(known, step.version);
+    if (from > known)
+        throw SchemaError(QStringLiteral("这个数据库已由较新版本的程序升级(数据库第 %1 版,本程序只认识到第 %2 版)。\n"
+                                         "请使用新版本的程序;本程序没有改动数据库。")
+                              .arg(from)
+                              .arg(known));
     int ran = 0;
     for (const Step& step : steps) {
         if (step.version <= from)
             continue;
-        db.transact([&] {
-            step.apply(db);
-            db.execute(QStringLiteral("update shelvar_schema set version = ?"), {step.version});
-        });
-        ++ran;
+        try {
+            const bool applied = db.transact([&] {
+                // Taking the version row for writing first makes every other
+                // workstation that starts the same upgrade wait here; once this
+                // unit commits it reads the new version and skips the step.
+                db.execute(QStringLiteral("update shelvar_schema set version = version"));
+                if (db.scalar(QStringLiteral("select max(version) from shelvar_schema")).toInt() >= step.version)
+                    return false;
+                step.apply(db);
+                db.execute(QStringLiteral("update shelvar_schema set version = ?"), {step.version});
+                return true;
+            });
+            if (applied)
+                ++ran;
+        } catch (const DbError& e) {
+            throw SchemaError(QStringLiteral("数据库升级到第 %1 版失败,数据库仍是第 %2 版:\n%3")
+                                  .arg(step.version)
+                                  .arg(version(db))
+                                  .arg(e.message()),
+                              e.nativeCode(), e.statement());
+        }
     }
     return ran;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "db/Db.h"
+
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -25,10 +27,29 @@ struct Step {
 QStringList createStatements(const Db& db);
 // Creates all tables, the required rows and the version row in an empty database.
 void create(Db& db);
+// Creates a new SQLite database file with create()'s shape at path. The
+// database is built in a temporary file beside it and renamed into place
+// only when complete, so a creation that is killed half-way never leaves an
+// empty or half-made file under the real name. A zero-byte file at path (left
+// by a crash of an older program) is replaced; any other existing file is
+// refused. Throws DbError.
+void createFile(const QString& path, const std::function<void(Db&)>& beforeRename = {});
+
 // The recorded version, or 0 for a database that has no version row (made by
 // another program; it is left exactly as it is).
 int version(const Db& db);
-// Applies the steps above the recorded version, in order. Returns how many ran.
+// An upgrade that cannot run: a step that failed (its own transaction rolled
+// back) or a database newer than this program. The message is for the operator.
+class SchemaError : public DbError {
+public:
+    using DbError::DbError;
+};
+
+// Applies the steps above the recorded version, in order. Returns how many ran
+// here. Each step runs in its own transaction that first takes the version row
+// for writing and reads the version again, so when several workstations start
+// the same upgrade at once each step runs exactly once. Throws SchemaError
+// when a step fails or the database is newer than the steps known here.
 int migrate(Db& db, const std::vector<Step>& steps);
 int migrate(Db& db);
 const std::vector<Step>& steps();

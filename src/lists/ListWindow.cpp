@@ -1,5 +1,6 @@
 #include "lists/ListWindow.h"
 
+#include "db/Clock.h"
 #include "db/Db.h"
 #include "report/ReportData.h"
 #include "report/ReportOutput.h"
@@ -14,8 +15,8 @@
 
 namespace shelvar {
 
-ListWindow::ListWindow(Db& db, const char* objectName, const QString& caption, QWidget* parent)
-    : QDialog(parent), db_(db)
+ListWindow::ListWindow(Db& db, const Clock& clock, const char* objectName, const QString& caption, QWidget* parent)
+    : QDialog(parent), db_(db), clock_(clock)
 {
     setObjectName(QString::fromLatin1(objectName));
     setWindowTitle(caption);
@@ -101,10 +102,10 @@ std::optional<TableDataSource> ListWindow::listedRows()
 
 void ListWindow::printList()
 {
-    guarded([&] {
+    runHandler(this, [&] {
         const std::optional<TableDataSource> rows = listedRows();
         if (rows)
-            previewReport(this, printTemplate(), &*rows);
+            previewReport(this, printTemplate(), &*rows, clock_.now());
     });
 }
 

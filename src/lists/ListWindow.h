@@ -13,6 +13,7 @@ class QVBoxLayout;
 
 namespace shelvar {
 
+class Clock;
 class Db;
 class TableDataSource;
 
@@ -31,7 +32,8 @@ class TableDataSource;
 class ListWindow : public QDialog {
     Q_OBJECT
 public:
-    ListWindow(Db& db, const char* objectName, const QString& caption, QWidget* parent = nullptr);
+    // The clock gives the moment printed on the window's reports.
+    ListWindow(Db& db, const Clock& clock, const char* objectName, const QString& caption, QWidget* parent = nullptr);
 
     QToolBar* ToolBar1;
     DataGrid* grid;
@@ -61,26 +63,11 @@ protected:
     QAction* addExitAction(const char* name, const QString& caption = QStringLiteral("退出"));
     // Puts a widget (a group of search boxes) between the tool bar and the grid.
     void addAboveGrid(QWidget* widget);
-    // Runs a handler, showing a database error instead of letting it escape.
-    template <class F>
-    void guarded(F&& action);
-
     Db& db_;
+    const Clock& clock_;
 
 private:
     QVBoxLayout* layout_;
 };
-
-template <class F>
-void ListWindow::guarded(F&& action)
-{
-    try {
-        action();
-    } catch (const DbError& e) {
-        Prompt::error(this, e.message());
-    } catch (const std::exception& e) {
-        Prompt::error(this, QString::fromUtf8(e.what()));
-    }
-}
 
 } // namespace shelvar

@@ -1,6 +1,6 @@
 #include "readers/RdSearchUt.h"
 
-#include "app/LoginState.h"
+#include "config/LoginState.h"
 #include "db/Clock.h"
 #include "db/Db.h"
 #include "readers/ChangeRdStateUt.h"
@@ -39,7 +39,7 @@ namespace shelvar {
 
 TRdSearchFm::TRdSearchFm(Db& db, const LoginState& state, const Clock& clock, WindowRegistry& registry,
                          QWidget* parent)
-    : ListWindow(db, "TRdSearchFm", QStringLiteral("读者管理"), parent), state_(state), clock_(clock), registry_(registry)
+    : ListWindow(db, clock, "TRdSearchFm", QStringLiteral("读者管理"), parent), state_(state), registry_(registry)
 {
     loadReaderResources();
     setWindowFlag(Qt::WindowMaximizeButtonHint);
@@ -243,10 +243,12 @@ PreparedReport TRdSearchFm::readerCards()
     const TableDataSource rows = listed ? *listed : TableDataSource({});
     ReportRenderer front(ReportTemplate::load(QStringLiteral(":/readers/cardfront.json")));
     front.setVariable(QStringLiteral("图书馆名"), state_.图书馆名);
+    front.setPrintedAt(clock_.now());
     PreparedReport cards = front.render(&rows);
     ReportRenderer back(ReportTemplate::load(QStringLiteral(":/readers/cardback.json")));
     // The text of the back as it stands in the settings now.
     back.setVariable(QStringLiteral("借阅证背面文字"), ReaderSearch(db_).cardBackText());
+    back.setPrintedAt(clock_.now());
     cards.append(back.render(&rows));
     return cards;
 }

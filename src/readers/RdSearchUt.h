@@ -76,7 +76,6 @@ private:
     QString currentReader() const;
 
     const LoginState& state_;
-    const Clock& clock_;
     WindowRegistry& registry_;
 };
 

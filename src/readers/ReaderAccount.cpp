@@ -1,6 +1,6 @@
 #include "readers/ReaderAccount.h"
 
-#include "app/LoginState.h"
+#include "config/LoginState.h"
 #include "db/Clock.h"
 #include "db/Db.h"
 #include "db/Money.h"

@@ -1,6 +1,6 @@
 #include "readers/ReaderFields.h"
 
-#include "app/LoginState.h"
+#include "config/LoginState.h"
 #include "db/Db.h"
 #include "db/TextHelpers.h"
 

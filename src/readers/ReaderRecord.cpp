@@ -1,6 +1,6 @@
 #include "readers/ReaderRecord.h"
 
-#include "app/LoginState.h"
+#include "config/LoginState.h"
 #include "db/AdminLog.h"
 #include "db/Clock.h"
 #include "db/Db.h"

@@ -27,7 +27,7 @@ static void loadIncomeResources()
 namespace shelvar {
 
 TShouRuCountFm::TShouRuCountFm(Db& db, const Clock& clock, QWidget* parent)
-    : ListWindow(db, "TShouRuCountFm", QStringLiteral("资金统计"), parent)
+    : ListWindow(db, clock, "TShouRuCountFm", QStringLiteral("资金统计"), parent)
 {
     loadIncomeResources();
     // Its commands are buttons beside the dates.

@@ -5,8 +5,8 @@
 #include "widgets/WindowRegistry.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QPainter>
-#include <QPrintDialog>
 #include <QPrinter>
 #include <QPrintPreviewWidget>
 #include <QPrinterInfo>
@@ -37,8 +37,7 @@ bool PrinterChoice::choose(QWidget* parent)
 {
     QPrinter printer;
     applyTo(printer);
-    QPrintDialog dialog(&printer, parent);
-    if (dialog.exec() != QDialog::Accepted)
+    if (!Prompt::printSetup(parent, printer))
         return false;
     printerName_ = printer.printerName();
     return true;
@@ -107,6 +106,17 @@ ReportPreview::ReportPreview(PreparedReport report, QWidget* parent)
     connect(this, &QPrintPreviewDialog::paintRequested, this, &ReportPreview::paintPages);
 
     if (auto* toolbar = findChild<QToolBar*>()) {
+        // The dialog's own print button would open Qt's print dialog with
+        // printing to a file (and, for a PDF printer, a plain file dialog);
+        // ours goes through Prompt like every other dialog.
+        const QString printText = QCoreApplication::translate("QPrintPreviewDialog", "Print");
+        for (QAction* action : toolbar->actions()) {
+            if (action->text() == printText) {
+                action->disconnect();
+                action->setObjectName(QStringLiteral("actionPrint"));
+                connect(action, &QAction::triggered, this, &ReportPreview::printViaPrompt);
+            }
+        }
         toolbar->addSeparator();
         QAction* save = toolbar->addAction(QStringLiteral("保存"), this, &ReportPreview::savePrepared);
         save->setObjectName(QStringLiteral("actionSavePrepared"));
@@ -127,6 +137,17 @@ void ReportPreview::setReport(PreparedReport report)
 void ReportPreview::paintPages(QPrinter* target)
 {
     printReport(report_, *target);
+}
+
+void ReportPreview::printViaPrompt()
+{
+    QPrinter target(QPrinter::HighResolution);
+    PrinterChoice::forRun().applyTo(target);
+    target.setFromTo(1, report_.pageCount());
+    if (!Prompt::printSetup(this, target))
+        return;
+    if (!printReport(report_, target))
+        Prompt::error(this, QStringLiteral("无法打印到 %1").arg(target.printerName()));
 }
 
 void ReportPreview::savePrepared()
@@ -178,13 +199,14 @@ QPointer<ReportPreview> showReportPreview(QWidget* parent, PreparedReport report
 }
 
 bool previewReport(QWidget* parent, const QString& templatePath, const ReportDataSource* data,
-                   const QHash<QString, QVariant>& variables)
+                   const QDateTime& printedAt, const QHash<QString, QVariant>& variables)
 {
     PreparedReport prepared;
     QString title;
     try {
         ReportRenderer renderer(ReportTemplate::load(templatePath));
         title = renderer.reportTemplate().title;
+        renderer.setPrintedAt(printedAt);
         for (auto it = variables.cbegin(); it != variables.cend(); ++it)
             renderer.setVariable(it.key(), it.value());
         prepared = renderer.render(data);

@@ -56,6 +56,7 @@ public:
     const PreparedReport& report() const { return report_; }
     void setReport(PreparedReport report);
 
+    void printViaPrompt();
     void savePrepared();
     void openPrepared();
     void exportPdf();
@@ -72,7 +73,8 @@ QPointer<ReportPreview> showReportPreview(QWidget* parent, PreparedReport report
 // Loads the template (a file or ":/..." resource), prepares it over the rows
 // and shows the preview. A template that cannot be read or prepared is told to
 // the operator, and nothing is shown. True when the report was prepared.
+// The report's [DATE] and [TIME] show printedAt (the window's clock's now).
 bool previewReport(QWidget* parent, const QString& templatePath, const ReportDataSource* data,
-                   const QHash<QString, QVariant>& variables = {});
+                   const QDateTime& printedAt, const QHash<QString, QVariant>& variables = {});
 
 } // namespace shelvar

@@ -1,6 +1,5 @@
 #include "report/ReportRenderer.h"
 
-#include "db/Clock.h"
 #include "db/Money.h"
 #include "report/Barcode.h"
 #include "report/ReportData.h"
@@ -385,10 +384,10 @@ private:
                     out += reportValueText(data_->value(ctx.row, s.field), s.text);
                 break;
             case Segment::Kind::Date:
-                out += printedAt_.date().toString(s.text);
+                out += printedAt().date().toString(s.text);
                 break;
             case Segment::Kind::Time:
-                out += printedAt_.time().toString(s.text);
+                out += printedAt().time().toString(s.text);
                 break;
             case Segment::Kind::Page:
                 out += QString::number(ctx.page);
@@ -444,6 +443,14 @@ private:
 
     const ReportTemplate& t_;
     const ReportDataSource* data_;
+    // The window hands in the moment of printing from its clock; a template
+    // that prints it without one is a fault of the caller, not a blank date.
+    const QDateTime& printedAt() const
+    {
+        if (!printedAt_.isValid())
+            throw ReportError(QStringLiteral("报表要打印日期或时间,但没有给出打印时间"));
+        return printedAt_;
+    }
     QDateTime printedAt_;
     int dataRows_ = 0;
     CompiledBand title_, pageHeader_, columnHeader_, dataBand_, pageFooter_, summary_;
@@ -461,8 +468,7 @@ void ReportRenderer::setVariable(const QString& name, const QVariant& value)
 
 PreparedReport ReportRenderer::render(const ReportDataSource* data) const
 {
-    const QDateTime at = printedAt_.isValid() ? printedAt_ : Clock::system().now();
-    Renderer renderer(template_, data, variables_, at);
+    Renderer renderer(template_, data, variables_, printedAt_);
     return renderer.render();
 }
 

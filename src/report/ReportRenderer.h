@@ -27,7 +27,8 @@ public:
 
     // A value for [name] where no field has that name (the library's name on a card).
     void setVariable(const QString& name, const QVariant& value);
-    // The moment [DATE] and [TIME] show; the system clock's now when not set.
+    // The moment [DATE] and [TIME] show, from the printing window's clock. A
+    // template that shows them renders only when it is set (ReportError).
     void setPrintedAt(const QDateTime& at) { printedAt_ = at; }
 
     // Without data the data band is printed once. A placeholder that names

@@ -4,6 +4,7 @@
 #include <QStringList>
 #include <optional>
 
+class QPrinter;
 class QWidget;
 
 namespace shelvar {
@@ -26,6 +27,8 @@ public:
         virtual std::optional<QString> saveFile(const QString& title, const QString& suggested,
                                                 const QString& filter) = 0;
         virtual std::optional<QString> folder(const QString& title) = 0;
+        // The print dialog on printer; true when accepted (printer then holds the choices).
+        virtual bool printSetup(QPrinter& /*printer*/) { return false; }
     };
 
     // Information box; the title defaults to the application's.
@@ -42,6 +45,9 @@ public:
     static std::optional<QString> saveFile(QWidget* parent, const QString& title,
                                            const QString& suggested = {}, const QString& filter = {});
     static std::optional<QString> folder(QWidget* parent, const QString& title);
+    // The print dialog (printer, page range, copies) on printer; true when
+    // accepted, with the choices in printer. It offers no printing to a file.
+    static bool printSetup(QWidget* parent, QPrinter& printer);
 
     // Installs a responder (nullptr restores the dialogs); returns the previous one.
     static Responder* setResponder(Responder* responder);

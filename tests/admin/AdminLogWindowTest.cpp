@@ -13,6 +13,7 @@
 #include "widgets/DataGridFilterPopup.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -33,11 +34,12 @@ void writeLog(Db& db, int n)
 
 TEST(AdminLogWindow, DeletesAfterAskingAndShowsNothingAfterDeletingAll)
 {
+    FixedClock clock(test::testNow());
     TestDb t;
     writeLog(t.db(), 3);
     ScriptedPrompt prompt;
     {
-        TAdminLogFm w(t.db());
+        TAdminLogFm w(t.db(), clock);
         EXPECT_EQ(w.windowTitle(), QStringLiteral("管理员日志"));
         EXPECT_EQ(w.grid->rowCount(), 3);
         EXPECT_EQ(w.grid->summaryText(QStringLiteral("id")), QStringLiteral("3"));
@@ -57,17 +59,18 @@ TEST(AdminLogWindow, DeletesAfterAskingAndShowsNothingAfterDeletingAll)
         writeLog(t.db(), 1); // written meanwhile by another window
         EXPECT_EQ(w.grid->rowCount(), 0);
     }
-    TAdminLogFm reopened(t.db());
+    TAdminLogFm reopened(t.db(), clock);
     EXPECT_EQ(reopened.grid->rowCount(), 1);
 }
 
 TEST(AdminLogWindow, ExportsAndPrintsTheListedRecords)
 {
+    FixedClock clock(QDateTime(QDate(2027, 1, 2), QTime(8, 7, 6))); // not the records' date
     TestDb t;
     writeLog(t.db(), 2);
     adminlog::write(t.db(), adminlog::kDeleteLoan, test::testNow(), QStringLiteral("李四"),
                     adminlog::deleteLoanDetails(QStringLiteral("R1"), QStringLiteral("王五"), QStringLiteral("红楼梦")));
-    TAdminLogFm w(t.db());
+    TAdminLogFm w(t.db(), clock);
     w.grid->sortBy(QStringLiteral("说明"), Qt::DescendingOrder);
 
     QString opened;
@@ -84,15 +87,21 @@ TEST(AdminLogWindow, ExportsAndPrintsTheListedRecords)
     EXPECT_EQ(cellText(sheet.cell(0, 1)), QStringLiteral("事件"));
     EXPECT_EQ(cellText(sheet.cell(1, 4)), QStringLiteral("读者编号：[R1],姓名:[王五],名称:[红楼梦]")); // in the shown order
 
-    // The log report over the same rows: printed date, column titles, every record.
-    const PreparedReport report = ReportRenderer(ReportTemplate::load(TAdminLogFm::reportTemplate()))
-                                      .render(std::make_unique<ModelDataSource>(w.grid->model()).get());
+    // The log report over the same rows: the date of the window's clock, column titles, every record.
+    w.ToolButton3->trigger();
+    ReportPreview* preview = nullptr;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (auto* p = qobject_cast<ReportPreview*>(top); p && p->isVisible())
+            preview = p;
+    ASSERT_NE(preview, nullptr);
+    const PreparedReport report = preview->report();
+    preview->close();
     QTemporaryDir dir;
     const QString pdf = dir.filePath(QStringLiteral("log.pdf"));
     ASSERT_TRUE(exportReportPdf(report, pdf));
     const QString out = test::pdfText(pdf, true);
     ASSERT_FALSE(out.isEmpty()) << "pdftotext is installed by scripts/install-deps.sh";
-    for (const char* piece : {"事件", "管理员", "说明", "修改库存", "删借出记录", "条形码:BC0", "条形码:BC1", "2026-03-14 09:30:00"})
+    for (const char* piece : {"事件", "管理员", "说明", "修改库存", "删借出记录", "条形码:BC0", "条形码:BC1", "2026-03-14 09:30:00", "2027-01-02", "08:07:06"})
         EXPECT_TRUE(out.contains(QString::fromUtf8(piece))) << piece << "\n" << qPrintable(out);
     EXPECT_LT(out.indexOf(QStringLiteral("删借出记录")), out.indexOf(QStringLiteral("条形码:BC1"))); // the grid's order
 }

@@ -1,5 +1,5 @@
 #include "app/Login.h"
-#include "app/LoginState.h"
+#include "config/LoginState.h"
 #include "db/Password.h"
 #include "support/TestDb.h"
 

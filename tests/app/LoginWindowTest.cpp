@@ -1,5 +1,6 @@
 #include "app/LoginUt.h"
 #include "app/SetDataUt.h"
+#include "db/Gbk.h"
 #include "db/Schema.h"
 #include "support/ScriptedPrompt.h"
 #include "support/TestDb.h"
@@ -12,6 +13,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 #include <gtest/gtest.h>
 
 using namespace shelvar;
@@ -45,6 +47,8 @@ TEST(LoginWindow, ListsAdministratorsAndLogsIn)
     login.FormShow();
     EXPECT_TRUE(prompt.messages.isEmpty());
     EXPECT_EQ(login.ComboBox1->currentText(), QStringLiteral("超级管理员"));
+    // The default password is checked off the interface thread and filled in when known.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !login.Edit1->text().isEmpty(); }, 10000));
     EXPECT_EQ(login.Edit1->text(), QStringLiteral("6039"));
 
     int calls = 0;
@@ -92,6 +96,7 @@ TEST(LoginWindow, MissingDatabaseFileIsNamedAndCanBeCreated)
         EXPECT_EQ(prompt.messages.size(), 1);
         EXPECT_TRUE(QFile::exists(file));
         EXPECT_EQ(login.ComboBox1->currentText(), QStringLiteral("超级管理员"));
+        login.waitForDefaultPasswordCheck();
         EXPECT_EQ(login.Edit1->text(), QStringLiteral("6039"));
     }
 }
@@ -127,4 +132,94 @@ TEST(LoginWindow, UnusableConnectionOpensTheSettingsWindow)
         ASSERT_NE(settings, nullptr);
         delete settings;
     }
+}
+
+// A de.ini of the old program names a database this program cannot open: the
+// operator is told what it is and gets the settings window; nothing is created.
+TEST(LoginWindow, OldProgramsSettingsAreExplainedNotTakenForAFile)
+{
+    QTemporaryDir dir;
+    const QString previous = QDir::currentPath();
+    QDir::setCurrent(dir.path());
+    WindowRegistry registry;
+    struct Case {
+        const char* name;
+        QByteArray ini;       // GBK, as the old program wrote it
+        QStringList mentions; // what the message must name
+    };
+    const Case cases[] = {
+        {"sql server", gbk::encode(QStringLiteral(
+             "[part1]\r\nabc=s\r\ncsaccess=Provider=Microsoft.Jet.OLEDB.4.0;Data Source=book.mdb\r\n"
+             "cs=Provider=SQLOLEDB.1;Password=pw;Persist Security Info=True;User ID=sa;Initial Catalog=tsgl;"
+             "Data Source=LIBSRV;\r\nsoftname=小学图书馆\r\n")),
+         {"SQLOLEDB.1", "LIBSRV", "PostgreSQL"}},
+        {"access", gbk::encode(QStringLiteral(
+             "[part1]\r\nabc=a\r\ncsaccess=Provider=Microsoft.Jet.OLEDB.4.0;Data Source=book.mdb;"
+             "Persist Security Info=False\r\nsoftname=小学图书馆\r\n")),
+         {"book.mdb", "book.db", "mdb-export", "csaccess"}},
+        {"unknown provider", QByteArray("[part1]\r\nabc=s\r\ncs=Provider=OraOLEDB.Oracle;Data Source=ORCL;\r\n"),
+         {"OraOLEDB.Oracle"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile f(dir.filePath(QStringLiteral("de.ini")));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(c.ini);
+        f.close();
+        ScriptedPrompt prompt;
+        TLoginFm login(f.fileName(), registry);
+        login.FormShow();
+        ASSERT_EQ(prompt.messages.size(), 1) << prompt.messages.join(u'|').toStdString();
+        for (const QString& m : c.mentions)
+            EXPECT_TRUE(prompt.messages[0].contains(m)) << prompt.messages[0].toStdString();
+        EXPECT_EQ(login.ComboBox1->count(), 0);
+        TSetDataFm* settings = registry.find<TSetDataFm>();
+        ASSERT_NE(settings, nullptr);
+        delete settings;
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("de.ini")});
+    }
+    QDir::setCurrent(previous);
+}
+
+// The connection works but the upgrade cannot run: its own reason, no settings window.
+TEST(LoginWindow, ADatabaseNewerThanTheProgramIsRefusedWithItsReason)
+{
+    TestDb t;
+    t.db().execute(QStringLiteral("update shelvar_schema set version = ?"), {schema::kCurrentVersion + 1});
+    QTemporaryDir dir;
+    const QString kind = t.location().kind == DbEngine::Postgres ? QStringLiteral("s") : QStringLiteral("a");
+    WindowRegistry registry;
+    ScriptedPrompt prompt;
+    TLoginFm login(writeIni(dir.path(), t.connectionString(), kind), registry);
+    login.FormShow();
+    ASSERT_EQ(prompt.messages.size(), 1);
+    EXPECT_TRUE(prompt.messages[0].contains(QStringLiteral("较新版本的程序"))) << prompt.messages[0].toStdString();
+    EXPECT_EQ(registry.find<TSetDataFm>(), nullptr);
+    login.Button1->click();
+    EXPECT_EQ(prompt.messages.last(), prompt.messages.first());
+}
+
+// A password typed before the default-password check ends is kept, and 确定
+// right away logs in with the default filled in.
+TEST(LoginWindow, TheDefaultPasswordCheckNeverOverwritesTyping)
+{
+    TestDb t;
+    QTemporaryDir dir;
+    const QString kind = t.location().kind == DbEngine::Postgres ? QStringLiteral("s") : QStringLiteral("a");
+    WindowRegistry registry;
+    ScriptedPrompt prompt;
+    {
+        TLoginFm login(writeIni(dir.path(), t.connectionString(), kind), registry);
+        login.FormShow();
+        login.Edit1->setText(QStringLiteral("typed"));
+        login.waitForDefaultPasswordCheck();
+        QTest::qWait(50);
+        EXPECT_EQ(login.Edit1->text(), QStringLiteral("typed"));
+    }
+    TLoginFm login(writeIni(dir.path(), t.connectionString(), kind), registry);
+    bool loggedIn = false;
+    login.onLoggedIn = [&](Db&, LoginState&) { loggedIn = true; };
+    login.FormShow();
+    login.Button1->click();
+    EXPECT_TRUE(loggedIn) << prompt.messages.join(u'|').toStdString();
 }

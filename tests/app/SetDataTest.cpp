@@ -1,5 +1,5 @@
-#include "app/IniFile.h"
-#include "app/LoginState.h"
+#include "config/IniFile.h"
+#include "config/LoginState.h"
 #include "app/SetDataUt.h"
 #include "support/ScriptedPrompt.h"
 #include "support/TestDb.h"

@@ -1,4 +1,4 @@
-#include "app/LoginState.h"
+#include "config/LoginState.h"
 #include "catalogue/CodeTableUt.h"
 #include "support/ScriptedPrompt.h"
 #include "support/TestDb.h"

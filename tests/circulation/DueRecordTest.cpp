@@ -42,7 +42,9 @@ TEST(OverdueList, ListsOpenLoansDueTodayOrEarlier)
     const ModelDataSource rows(w.grid->model());
     QTemporaryDir dir;
     const QString pdf = dir.filePath(QStringLiteral("overdue.pdf"));
-    ASSERT_TRUE(exportReportPdf(ReportRenderer(ReportTemplate::load(TDueRecordFm::reportTemplate())).render(&rows), pdf));
+    ReportRenderer renderer(ReportTemplate::load(TDueRecordFm::reportTemplate()));
+    renderer.setPrintedAt(test::testNow());
+    ASSERT_TRUE(exportReportPdf(renderer.render(&rows), pdf));
     const QString out = test::pdfText(pdf);
     ASSERT_FALSE(out.isEmpty()) << "pdftotext is installed by scripts/install-deps.sh";
     for (const char* piece : {"顺序号", "读者编号", "借阅", "读者R1", "读者R2", "红楼梦"})

@@ -1,4 +1,4 @@
-#include "app/LoginState.h"
+#include "config/LoginState.h"
 #include "db/Clock.h"
 #include "db/Db.h"
 #include "readers/Readers.h"

@@ -1,4 +1,4 @@
-#include "app/LoginState.h"
+#include "config/LoginState.h"
 #include "db/Clock.h"
 #include "db/Db.h"
 #include "readers/ChangeRdStateUt.h"
@@ -320,6 +320,7 @@ TEST(ReaderWindows, ListReportPrintsTheListedReaders)
     w.searchClick();
     const ModelDataSource rows(w.grid->model());
     ReportRenderer renderer(ReportTemplate::load(QStringLiteral(":/readers/readerlist.json")));
+    renderer.setPrintedAt(test::testNow());
     QTemporaryDir dir;
     const QString pdf = dir.filePath(QStringLiteral("list.pdf"));
     ASSERT_TRUE(exportReportPdf(renderer.render(&rows), pdf));

@@ -4,6 +4,7 @@
 #include "report/ReportOutput.h"
 #include "report/ReportRenderer.h"
 #include "support/ScriptedPrompt.h"
+#include "support/TestDb.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -166,7 +167,9 @@ TEST(ReportPreviewWindow, ShowsEveryPageAndExportsThroughPrompt)
     TableDataSource data({QStringLiteral("编号"), QStringLiteral("名称"), QStringLiteral("数量"), QStringLiteral("价格")});
     for (int i = 0; i < 90; ++i)
         data.addRow({QStringLiteral("B%1").arg(i), QStringLiteral("书"), 1, 1.0});
-    const PreparedReport report = ReportRenderer(bookListTemplate()).render(&data);
+    ReportRenderer renderer(bookListTemplate());
+    renderer.setPrintedAt(testNow());
+    const PreparedReport report = renderer.render(&data);
     ASSERT_EQ(report.pageCount(), 3);
 
     QPointer<ReportPreview> preview = showReportPreview(nullptr, report);
@@ -190,6 +193,29 @@ TEST(ReportPreviewWindow, ShowsEveryPageAndExportsThroughPrompt)
 TEST(ReportPreviewWindow, AMissingTemplateIsToldAndNothingShown)
 {
     ScriptedPrompt prompt;
-    EXPECT_FALSE(previewReport(nullptr, QStringLiteral("rp/none.json"), nullptr));
+    EXPECT_FALSE(previewReport(nullptr, QStringLiteral("rp/none.json"), nullptr, testNow()));
     EXPECT_EQ(prompt.messages, QStringList{QStringLiteral("找不到报表文件: rp/none.json")});
+}
+
+// The preview's print button shows the print dialog through Prompt, like every other dialog.
+TEST(ReportPreviewWindow, PrintsThroughPrompt)
+{
+    TableDataSource data({QStringLiteral("编号"), QStringLiteral("名称"), QStringLiteral("数量"), QStringLiteral("价格")});
+    data.addRow({QStringLiteral("B1"), QStringLiteral("书"), 1, 1.0});
+    ReportRenderer renderer(bookListTemplate());
+    renderer.setPrintedAt(testNow());
+    QPointer<ReportPreview> preview = showReportPreview(nullptr, renderer.render(&data));
+    ASSERT_TRUE(preview);
+    auto* print = preview->findChild<QAction*>(QStringLiteral("actionPrint"));
+    ASSERT_NE(print, nullptr) << "the preview's own print button was not found";
+    QTemporaryDir dir;
+    ScriptedPrompt prompt;
+    prompt.texts.enqueue(std::nullopt); // cancelled: nothing printed
+    prompt.texts.enqueue(dir.filePath(QStringLiteral("printed.pdf")));
+    print->trigger();
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("printed.pdf"))));
+    print->trigger();
+    EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("printed.pdf"))));
+    EXPECT_TRUE(prompt.messages.isEmpty()) << prompt.messages.join(u'|').toStdString();
+    preview->close();
 }

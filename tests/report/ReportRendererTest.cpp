@@ -247,3 +247,14 @@ TEST(ReportDataSources, QuerySourceGivesDatesAndFieldNamesEvenWithoutRows)
     EXPECT_EQ(none.rowCount(), 0);
     EXPECT_GE(none.fieldIndex(QStringLiteral("说明")), 0);
 }
+
+// The printed date comes from the printing window's clock, never from the machine's.
+TEST(ReportRenderer, APrintedDateNeedsTheMomentOfPrinting)
+{
+    ReportTemplate t;
+    t.addBand(BandKind::Title, 10).objects = {textObject({0, 0, 100, 10}, QStringLiteral("[DATE] [TIME]"))};
+    ReportRenderer renderer(t);
+    EXPECT_THROW(renderer.render(nullptr), ReportError);
+    renderer.setPrintedAt(QDateTime(QDate(2030, 12, 31), QTime(23, 59, 58)));
+    EXPECT_THAT(pageTexts(renderer.render(nullptr).pages.first()), ElementsAre("2030-12-31 23:59:58"));
+}

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/LoginState.h"
+#include "config/LoginState.h"
 #include "db/Clock.h"
 #include "db/Db.h"
 #include "db/Money.h"

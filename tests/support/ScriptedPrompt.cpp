@@ -1,5 +1,7 @@
 #include "support/ScriptedPrompt.h"
 
+#include <QPrinter>
+
 namespace shelvar::test {
 
 void ScriptedPrompt::message(Prompt::Kind, const QString& text, const QString& title)
@@ -40,6 +42,20 @@ std::optional<QString> ScriptedPrompt::saveFile(const QString&, const QString&, 
 std::optional<QString> ScriptedPrompt::folder(const QString&)
 {
     return nextText();
+}
+
+bool ScriptedPrompt::printSetup(QPrinter& printer)
+{
+    const auto answer = nextText();
+    if (!answer)
+        return false;
+    if (answer->endsWith(QLatin1String(".pdf"))) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(*answer);
+    } else if (!answer->isEmpty()) {
+        printer.setPrinterName(*answer);
+    }
+    return true;
 }
 
 } // namespace shelvar::test

@@ -27,6 +27,9 @@ public:
     std::optional<QString> openFile(const QString& title, const QString& filter) override;
     std::optional<QString> saveFile(const QString& title, const QString& suggested, const QString& filter) override;
     std::optional<QString> folder(const QString& title) override;
+    // Print dialogs answer from texts: nothing cancels, a text accepts (a
+    // printer name, when not empty); the file name of a PDF printer when it ends in .pdf.
+    bool printSetup(QPrinter& printer) override;
 
 private:
     std::optional<QString> nextText();

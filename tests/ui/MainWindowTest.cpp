@@ -1,5 +1,5 @@
 #include "admin/AdminLogUt.h"
-#include "app/LoginState.h"
+#include "config/LoginState.h"
 #include "app/SetDataUt.h"
 #include "circulation/DueRecordUt.h"
 #include "support/ScriptedPrompt.h"

@@ -1,6 +1,6 @@
 #include "ui/main/AboutUt.h"
 
-#include "app/LoginState.h"
+#include "config/LoginState.h"
 
 #include <QLabel>
 #include <QPlainTextEdit>

@@ -1,7 +1,7 @@
 #include "ui/main/MainUt.h"
 
 #include "admin/AdminLogUt.h"
-#include "app/LoginState.h"
+#include "config/LoginState.h"
 #include "app/SetDataUt.h"
 #include "readers/RdAddUt.h"
 #include "readers/RdChongZhiUt.h"
@@ -166,7 +166,7 @@ void TMainFm::buildMenus()
     });
     addCommand(basic, "N30", QStringLiteral("期刊管理"), {});
     addCommand(basic, "N53", QStringLiteral("管理员日志"), adminOnly(kNoRight, [this] {
-        registry_.open<TAdminLogFm>(Mode::Modal, [this] { return new TAdminLogFm(db_, this); });
+        registry_.open<TAdminLogFm>(Mode::Modal, [this] { return new TAdminLogFm(db_, clock_, this); });
     }));
     addCommand(basic, "N7", QStringLiteral("退    出"), [this] {
         if (confirmExit()) {

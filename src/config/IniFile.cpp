@@ -1,4 +1,4 @@
-#include "app/IniFile.h"
+#include "config/IniFile.h"
 
 #include "db/Gbk.h"
 
@@ -35,12 +35,15 @@ bool IniFile::exists() const
 bool IniFile::load()
 {
     lines_.clear();
+    written_.clear();
     error_.clear();
+    unreadable_ = false;
     QFile file(path_);
     if (!file.exists())
         return true;
     if (!file.open(QIODevice::ReadOnly)) {
         error_ = file.errorString();
+        unreadable_ = true;
         return false;
     }
     const QByteArray bytes = file.readAll();
@@ -105,6 +108,7 @@ void IniFile::setValue(const QString& section, const QString& key, const QString
         lines_ << QStringLiteral("[%1]").arg(section);
         s = int(lines_.size()) - 1;
     }
+    written_.append({section, key, value});
     const QString line = key + u'=' + value;
     const int k = findKey(s, key);
     if (k >= 0) {
@@ -123,6 +127,10 @@ void IniFile::setValue(const QString& section, const QString& key, const QString
 
 bool IniFile::save()
 {
+    if (unreadable_) {
+        // Writing now would replace a file we never saw with the few keys set since.
+        return false;
+    }
     const QString text = lines_.join(newline_) + newline_;
     QByteArray bytes = gbk_ ? gbk::encode(text) : text.toUtf8();
     if (bom_ && !gbk_)
@@ -132,6 +140,17 @@ bool IniFile::save()
         error_ = file.errorString();
         return false;
     }
+    // Only what another reader of the file would find counts as saved.
+    const IniFile back(path_);
+    for (const Written& w : std::as_const(written_)) {
+        const QString found = back.value(w.section, w.key, {});
+        if (!back.contains(w.section, w.key) || found != w.value.trimmed()) {
+            error_ = QStringLiteral("写入后读回 [%1] %2 = \"%3\",应为 \"%4\"")
+                         .arg(w.section, w.key, found, w.value.trimmed());
+            return false;
+        }
+    }
+    written_.clear();
     return true;
 }
 

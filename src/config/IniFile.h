@@ -22,7 +22,10 @@ public:
     QString value(const QString& section, const QString& key, const QString& fallback) const;
     bool contains(const QString& section, const QString& key) const;
     void setValue(const QString& section, const QString& key, const QString& value);
-    // Writes the file back; false with errorText() when it cannot be written.
+    // Writes the file back and reads every key set since the last load or
+    // save back from the written file; false with errorText() when the file
+    // cannot be written, was unreadable when loaded, or a key does not read
+    // back as set (a character the file's encoding cannot hold).
     bool save();
 
 private:
@@ -35,6 +38,11 @@ private:
     bool gbk_ = false;
     bool bom_ = false;
     QString error_;
+    bool unreadable_ = false;
+    struct Written {
+        QString section, key, value;
+    };
+    QList<Written> written_;
 };
 
 } // namespace shelvar

@@ -23,22 +23,24 @@ int createDatabase(const QString& target)
     const auto server = DbLocation::parse(target);
     const bool onServer = server && server->kind == DbEngine::Postgres;
     const QString file = QFileInfo(target).absoluteFilePath();
-    if (!onServer && QFileInfo::exists(file)) {
+    const QString where = onServer ? server->database + QStringLiteral(" on ") + server->host : file;
+    if (!onServer && QFileInfo::exists(file) && QFileInfo(file).size() > 0) {
         std::fprintf(stderr, "%s already exists; nothing was written.\n", qPrintable(file));
         return 1;
     }
-    const QString where = onServer ? server->database + QStringLiteral(" on ") + server->host : file;
     try {
-        auto db = Db::open(onServer ? *server : DbLocation::sqlite(file));
-        if (db->hasTable(QStringLiteral("管理员"))) {
-            std::fprintf(stderr, "%s already holds a Shelvar database; nothing was written.\n", qPrintable(where));
-            return 1;
+        if (onServer) {
+            auto db = Db::open(*server);
+            if (db->hasTable(QStringLiteral("管理员"))) {
+                std::fprintf(stderr, "%s already holds a Shelvar database; nothing was written.\n", qPrintable(where));
+                return 1;
+            }
+            schema::create(*db);
+        } else {
+            schema::createFile(file);
         }
-        schema::create(*db);
     } catch (const DbError& e) {
         std::fprintf(stderr, "Could not create %s: %s\n", qPrintable(where), qPrintable(e.message()));
-        if (!onServer)
-            QFile::remove(file);
         return 1;
     }
     std::printf("Created %s\n", qPrintable(where));
@@ -65,10 +67,11 @@ int main(int argc, char* argv[])
     QApplication::setApplicationDisplayName(QStringLiteral("图书管理系统"));
 
     WindowRegistry registry;
+    const Clock clock;
     TLoginFm login(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("de.ini")), registry);
     std::unique_ptr<TMainFm> mainWindow;
     login.onLoggedIn = [&](Db& db, LoginState& state) {
-        mainWindow = std::make_unique<TMainFm>(db, state, registry, Clock::system());
+        mainWindow = std::make_unique<TMainFm>(db, state, registry, clock);
         QObject::connect(mainWindow.get(), &TMainFm::closed, &app, &QApplication::quit);
         mainWindow->showMaximized();
     };

@@ -1,6 +1,6 @@
-#include "app/LoginState.h"
+#include "config/LoginState.h"
 
-#include "app/IniFile.h"
+#include "config/IniFile.h"
 #include "db/Db.h"
 
 namespace shelvar {
