@@ -212,31 +212,36 @@ QSqlQuery Db::exec(const QString& sql, const QVariantList& params) const
     return run(sql, params);
 }
 
-QSqlQuery& Db::kept(const QString& sql) const
+QSqlQuery& Db::kept(const QString& sql, bool exactDecimals) const
 {
-    if (auto it = keptStatements_.find(sql); it != keptStatements_.end())
+    const QString key = exactDecimals ? QStringLiteral("exact:") + sql : sql;
+    if (auto it = keptStatements_.find(key); it != keptStatements_.end())
         return **it;
     if (keptStatements_.size() >= 200)
         keptStatements_.clear();
     auto q = std::make_shared<QSqlQuery>(connection());
     q->setForwardOnly(true);
+    if (exactDecimals)
+        q->setNumericalPrecisionPolicy(QSql::HighPrecision);
     if (!q->prepare(sql))
         fail(*q, sql);
-    keptStatements_.insert(sql, q);
+    keptStatements_.insert(key, q);
     return *q;
 }
 
 template <class F>
-auto Db::withKept(const QString& sql, const QVariantList& params, F consume) const
+auto Db::withKept(const QString& sql, const QVariantList& params, F consume, bool exactDecimals) const
 {
-    if (params.isEmpty()) { // nothing to bind: statements of shape and one-off reads run as they are
+    // Statements of shape cannot be prepared on the server; they run as they are.
+    static const QRegularExpression query(QStringLiteral("^\\s*(select|with)\\b"), QRegularExpression::CaseInsensitiveOption);
+    if (params.isEmpty() && !query.match(sql).hasMatch()) {
         QSqlQuery q = exec(sql);
         return consume(q);
     }
     checkValues(sql, params);
     for (int attempt = 0;; ++attempt) {
         try {
-            QSqlQuery& q = kept(sql);
+            QSqlQuery& q = kept(sql, exactDecimals);
             for (int i = 0; i < params.size(); ++i)
                 q.bindValue(i, dialect_->bindable(params[i]));
             if (!q.exec())
@@ -298,6 +303,28 @@ QList<QSqlRecord> Db::all(const QString& sql, const QVariantList& params) const
 QVariant Db::scalar(const QString& sql, const QVariantList& params) const
 {
     return withKept(sql, params, [](QSqlQuery& q) { return q.next() ? q.value(0) : QVariant(); });
+}
+
+QList<QVariantList> Db::rows(const QString& sql, const QVariantList& params, QSqlRecord* header) const
+{
+    return withKept(
+        sql, params,
+        [header](QSqlQuery& q) {
+            const QSqlRecord shape = q.record();
+            if (header)
+                *header = shape;
+            const int fields = shape.count();
+            QList<QVariantList> out;
+            while (q.next()) {
+                QVariantList row;
+                row.reserve(fields);
+                for (int i = 0; i < fields; ++i)
+                    row << q.value(i);
+                out << row;
+            }
+            return out;
+        },
+        true);
 }
 
 qint64 Db::insertId(const QString& sql, const QVariantList& params) const

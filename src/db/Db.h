@@ -90,6 +90,9 @@ public:
     std::optional<QSqlRecord> first(const QString& sql, const QVariantList& params = {}) const;
     QList<QSqlRecord> all(const QString& sql, const QVariantList& params = {}) const;
     QVariant scalar(const QString& sql, const QVariantList& params = {}) const;
+    // Every row as a list of values in column order, decimals as exact text
+    // (so that a value read back binds equal), and the columns' shape in header.
+    QList<QVariantList> rows(const QString& sql, const QVariantList& params = {}, QSqlRecord* header = nullptr) const;
     // The key the database gave the row just inserted by exec() on this connection.
     qint64 insertId(const QString& sql, const QVariantList& params = {}) const;
 
@@ -127,10 +130,10 @@ private:
     [[noreturn]] void fail(QSqlQuery& q, const QString& sql) const;
     void checkValues(const QString& sql, const QVariantList& params) const;
     // The connection's kept statement for sql, prepared on first use.
-    QSqlQuery& kept(const QString& sql) const;
+    QSqlQuery& kept(const QString& sql, bool exactDecimals = false) const;
     // Runs sql on its kept statement and hands the result to consume.
     template <class F>
-    auto withKept(const QString& sql, const QVariantList& params, F consume) const;
+    auto withKept(const QString& sql, const QVariantList& params, F consume, bool exactDecimals = false) const;
     // After a lost server connection: opens it again, or throws saying so.
     void reconnect() const;
     void freeFailedStatements() const;

@@ -312,28 +312,9 @@ std::optional<GridFilter> DataGridModel::filter(const QString& field) const
 
 QList<QVariantList> DataGridModel::fetchRows(const GridStatement& statement, QSqlRecord* record) const
 {
-    QSqlQuery q(db_.connection());
-    q.setForwardOnly(true);
-    // Server decimals arrive as exact text, so that a picked value matches when bound back.
-    q.setNumericalPrecisionPolicy(QSql::HighPrecision);
-    if (!q.prepare(statement.sql))
-        throw DbError(q.lastError().text(), q.lastError().nativeErrorCode(), statement.sql);
-    for (const QVariant& p : statement.params)
-        q.addBindValue(db_.dialect().bindable(p));
-    if (!q.exec())
-        throw DbError(q.lastError().text(), q.lastError().nativeErrorCode(), statement.sql);
-    if (record)
-        *record = q.record();
-    QList<QVariantList> rows;
-    const int fields = q.record().count();
-    while (q.next()) {
-        QVariantList row;
-        row.reserve(fields);
-        for (int i = 0; i < fields; ++i)
-            row << q.value(i);
-        rows << row;
-    }
-    return rows;
+    // The connection keeps the statement prepared: paging and sorting run
+    // the same few statements again and again.
+    return db_.rows(statement.sql, statement.params, record);
 }
 
 QList<QVariantList> DataGridModel::readAll(const std::function<bool(qint64)>& progress) const
