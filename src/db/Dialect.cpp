@@ -78,6 +78,31 @@ public:
         return QStringLiteral("datetime(%1, (%2) || ' days')").arg(dateTime, days);
     }
     QString roundMoney(const QString& e) const override { return QStringLiteral("round(%1, 4)").arg(e); }
+    QString textSearchSetup() const override { return {}; }
+    QStringList textIndexStatements(const QString& t, const QStringList& columns) const override
+    {
+        // An FTS5 trigram table over the table's own rows, kept by triggers.
+        const QString fts = t + QStringLiteral("_fts");
+        const QString cols = columns.join(QStringLiteral(", "));
+        const auto prefixed = [&](const QString& prefix) {
+            QStringList out;
+            for (const QString& c : columns)
+                out << prefix + c;
+            return out.join(QStringLiteral(", "));
+        };
+        return {QStringLiteral("create virtual table %1 using fts5(%2, content='%3', tokenize='trigram')").arg(fts, cols, t),
+                QStringLiteral("insert into %1(%1) values ('rebuild')").arg(fts),
+                QStringLiteral("create trigger %1_ai after insert on %2 begin "
+                               "insert into %1(rowid, %3) values (new.rowid, %4); end")
+                    .arg(fts, t, cols, prefixed(QStringLiteral("new."))),
+                QStringLiteral("create trigger %1_ad after delete on %2 begin "
+                               "insert into %1(%1, rowid, %3) values ('delete', old.rowid, %4); end")
+                    .arg(fts, t, cols, prefixed(QStringLiteral("old."))),
+                QStringLiteral("create trigger %1_au after update of %3 on %2 begin "
+                               "insert into %1(%1, rowid, %3) values ('delete', old.rowid, %4); "
+                               "insert into %1(rowid, %3) values (new.rowid, %5); end")
+                    .arg(fts, t, cols, prefixed(QStringLiteral("old.")), prefixed(QStringLiteral("new.")))};
+    }
     bool isRetryable(const QString&) const override { return false; }
     bool isConnectionLost(const QString&, const QString&, const QSqlDatabase&) const override { return false; }
 
@@ -157,6 +182,14 @@ public:
         return QStringLiteral("(cast(%1 as timestamp) + (%2) * interval '1 day')").arg(dateTime, days);
     }
     QString roundMoney(const QString& e) const override { return QStringLiteral("round(cast(%1 as numeric), 4)").arg(e); }
+    QString textSearchSetup() const override { return QStringLiteral("create extension if not exists pg_trgm"); }
+    QStringList textIndexStatements(const QString& t, const QStringList& columns) const override
+    {
+        QStringList out;
+        for (const QString& c : columns)
+            out << QStringLiteral("create index %1_%2_trgm on %1 using gin (%2 gin_trgm_ops)").arg(t, c);
+        return out;
+    }
     bool isRetryable(const QString& code) const override
     {
         return code == QLatin1String("40001") || code == QLatin1String("40P01");

@@ -61,6 +61,13 @@ public:
     // A money expression rounded to the ten-thousandth.
     virtual QString roundMoney(const QString& expression) const = 0;
 
+    // --- trigram text search
+    // The statement that makes trigram indexes available, or nothing.
+    virtual QString textSearchSetup() const = 0;
+    // The statements that index the table's text columns by trigrams and keep
+    // the index in step with the table.
+    virtual QStringList textIndexStatements(const QString& table, const QStringList& columns) const = 0;
+
     // --- errors
     // Whether an error code means "run the transaction again".
     virtual bool isRetryable(const QString& nativeCode) const = 0;

@@ -196,63 +196,20 @@ const std::vector<TextIndex>& textIndexes()
     return all;
 }
 
-namespace {
-
-void createFts5Index(Db& db, const TextIndex& index)
-{
-    const QString t = index.table;
-    const QString fts = t + QStringLiteral("_fts");
-    const QString cols = index.columns.join(QStringLiteral(", "));
-    const auto prefixed = [&](const QString& prefix) {
-        QStringList out;
-        for (const QString& c : index.columns)
-            out << prefix + c;
-        return out.join(QStringLiteral(", "));
-    };
-    db.exec(QStringLiteral("create virtual table %1 using fts5(%2, content='%3', tokenize='trigram')").arg(fts, cols, t));
-    db.exec(QStringLiteral("insert into %1(%1) values ('rebuild')").arg(fts));
-    db.exec(QStringLiteral("create trigger %1_ai after insert on %2 begin "
-                           "insert into %1(rowid, %3) values (new.rowid, %4); end")
-                .arg(fts, t, cols, prefixed(QStringLiteral("new."))));
-    db.exec(QStringLiteral("create trigger %1_ad after delete on %2 begin "
-                           "insert into %1(%1, rowid, %3) values ('delete', old.rowid, %4); end")
-                .arg(fts, t, cols, prefixed(QStringLiteral("old."))));
-    db.exec(QStringLiteral("create trigger %1_au after update of %3 on %2 begin "
-                           "insert into %1(%1, rowid, %3) values ('delete', old.rowid, %4); "
-                           "insert into %1(rowid, %3) values (new.rowid, %5); end")
-                .arg(fts, t, cols, prefixed(QStringLiteral("old.")), prefixed(QStringLiteral("new."))));
-}
-
-bool loadTrigramExtension(Db& db)
-{
-    // A refused statement spoils the server's transaction: try it under a savepoint.
-    db.exec(QStringLiteral("savepoint shelvar_trgm"));
-    try {
-        db.exec(QStringLiteral("create extension if not exists pg_trgm"));
-        db.exec(QStringLiteral("release savepoint shelvar_trgm"));
-        return true;
-    } catch (const DbError& e) {
-        db.exec(QStringLiteral("rollback to savepoint shelvar_trgm"));
-        qWarning("pg_trgm is not available; text searches scan: %s", qPrintable(e.message()));
-        return false;
-    }
-}
-
-} // namespace
-
 void createTextIndexes(Db& db)
 {
-    if (db.kind() == DbEngine::Sqlite) {
-        for (const TextIndex& index : textIndexes())
-            createFts5Index(db, index);
-        return;
+    const QString setup = db.dialect().textSearchSetup();
+    if (!setup.isEmpty()) {
+        try {
+            db.transact([&] { db.exec(setup); }); // a savepoint: a refusal spoils nothing
+        } catch (const DbError& e) {
+            qWarning("the trigram search extension is not available; text searches scan: %s", qPrintable(e.message()));
+            return;
+        }
     }
-    if (!loadTrigramExtension(db))
-        return;
-    for (const TextIndex& index : textIndexes()) {
-        for (const QString& c : index.columns)
-            db.exec(QStringLiteral("create index %1_%2_trgm on %1 using gin (%2 gin_trgm_ops)").arg(index.table, c));
-    }
+    for (const TextIndex& index : textIndexes())
+        for (const QString& statement : db.dialect().textIndexStatements(index.table, index.columns))
+            db.exec(statement);
 }
 
 int migrate(Db& db)
