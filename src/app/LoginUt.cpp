@@ -65,7 +65,7 @@ TLoginFm::TLoginFm(const QString& settingsPath, WindowRegistry& registry, QWidge
     layout->addLayout(buttonRow({Button1, Button2}));
     setFixedSize(360, 220);
 
-    connect(Button1, &QPushButton::clicked, this, &TLoginFm::Button1Click);
+    onSignal(Button1, &QPushButton::clicked, this, &TLoginFm::Button1Click);
     connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
     // Typing the password makes "确定" the default button again.
     connect(Edit1, &QLineEdit::textEdited, this, [this] { Button1->setDefault(true); });

@@ -84,11 +84,11 @@ TSetDataFm::TSetDataFm(const LoginState& state, QWidget* parent)
     setMinimumWidth(460);
     resize(460, 434);
 
-    connect(RadioButton1, &QRadioButton::clicked, this, &TSetDataFm::RadioButton1Click);
-    connect(RadioButton2, &QRadioButton::clicked, this, &TSetDataFm::RadioButton2Click);
-    connect(Button2, &QPushButton::clicked, this, &TSetDataFm::Button2Click);
-    connect(Button1, &QPushButton::clicked, this, &TSetDataFm::Button1Click);
-    connect(Button3, &QPushButton::clicked, this, &TSetDataFm::Button3Click);
+    onSignal(RadioButton1, &QRadioButton::clicked, this, &TSetDataFm::RadioButton1Click);
+    onSignal(RadioButton2, &QRadioButton::clicked, this, &TSetDataFm::RadioButton2Click);
+    onSignal(Button2, &QPushButton::clicked, this, &TSetDataFm::Button2Click);
+    onSignal(Button1, &QPushButton::clicked, this, &TSetDataFm::Button1Click);
+    onSignal(Button3, &QPushButton::clicked, this, &TSetDataFm::Button3Click);
     FormShow();
 }
 
