@@ -149,15 +149,10 @@ void generateThenIndex(Db& db, const Sizes& sizes)
 
 std::optional<DbLocation> cachedPostgres(const Sizes& sizes)
 {
-    if (qEnvironmentVariableIsEmpty("SHELVAR_PG_HOST"))
+    const auto found = DbLocation::postgresFromEnvironment(QStringLiteral("postgres"));
+    if (!found)
         return std::nullopt;
-    DbLocation server;
-    server.kind = DbEngine::Postgres;
-    server.host = qEnvironmentVariable("SHELVAR_PG_HOST");
-    server.port = qEnvironmentVariableIntValue("SHELVAR_PG_PORT") ? qEnvironmentVariableIntValue("SHELVAR_PG_PORT") : 5432;
-    server.user = qEnvironmentVariable("SHELVAR_PG_USER", QStringLiteral("postgres"));
-    server.password = qEnvironmentVariable("SHELVAR_PG_PASSWORD");
-    server.database = QStringLiteral("postgres");
+    const DbLocation server = *found;
     const QString name = QStringLiteral("shelvar_bench_") + sizesName(sizes);
     DbLocation target = server;
     target.database = name;

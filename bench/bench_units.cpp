@@ -20,17 +20,7 @@ namespace {
 
 std::optional<DbLocation> server(const QString& database)
 {
-    const QString host = qEnvironmentVariable("SHELVAR_PG_HOST");
-    if (host.isEmpty())
-        return std::nullopt;
-    DbLocation l;
-    l.kind = DbEngine::Postgres;
-    l.host = host;
-    l.port = qEnvironmentVariableIntValue("SHELVAR_PG_PORT") ? qEnvironmentVariableIntValue("SHELVAR_PG_PORT") : 5432;
-    l.user = qEnvironmentVariable("SHELVAR_PG_USER", QStringLiteral("postgres"));
-    l.password = qEnvironmentVariable("SHELVAR_PG_PASSWORD");
-    l.database = database;
-    return l;
+    return DbLocation::postgresFromEnvironment(database);
 }
 
 // A fresh database with one book and one reader: 0 SQLite, 1 PostgreSQL.

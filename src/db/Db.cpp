@@ -91,6 +91,22 @@ DbLocation DbLocation::sqlite(const QString& path)
     return location;
 }
 
+std::optional<DbLocation> DbLocation::postgresFromEnvironment(const QString& database)
+{
+    const QString host = qEnvironmentVariable("SHELVAR_PG_HOST");
+    if (host.isEmpty())
+        return std::nullopt;
+    DbLocation location;
+    location.kind = DbEngine::Postgres;
+    location.host = host;
+    const int port = qEnvironmentVariableIntValue("SHELVAR_PG_PORT");
+    location.port = port ? port : 5432;
+    location.user = qEnvironmentVariable("SHELVAR_PG_USER", QStringLiteral("postgres"));
+    location.password = qEnvironmentVariable("SHELVAR_PG_PASSWORD");
+    location.database = database;
+    return location;
+}
+
 Db::Db(DbLocation location, QString name, std::unique_ptr<Dialect> dialect)
     : location_(std::move(location)), name_(std::move(name)), dialect_(std::move(dialect))
 {

@@ -61,6 +61,10 @@ struct DbLocation {
     static QString serverString(const QString& password, const QString& user,
                                 const QString& database, const QString& server);
     static DbLocation sqlite(const QString& path);
+    // The PostgreSQL server named by SHELVAR_PG_HOST, SHELVAR_PG_PORT,
+    // SHELVAR_PG_USER and SHELVAR_PG_PASSWORD (the test and benchmark
+    // programs' server), with the given database; nullopt without a host.
+    static std::optional<DbLocation> postgresFromEnvironment(const QString& database);
 };
 
 // The shared connection. Every value is a bound parameter; statements that

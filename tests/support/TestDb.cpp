@@ -17,19 +17,7 @@ bool TestDb::onPostgres()
 
 std::optional<DbLocation> TestDb::postgresServer()
 {
-    const QString host = qEnvironmentVariable("SHELVAR_PG_HOST");
-    if (host.isEmpty())
-        return std::nullopt;
-    DbLocation location;
-    location.kind = DbEngine::Postgres;
-    location.host = host;
-    location.port = qEnvironmentVariableIntValue("SHELVAR_PG_PORT");
-    if (location.port == 0)
-        location.port = 5432;
-    location.user = qEnvironmentVariable("SHELVAR_PG_USER", QStringLiteral("postgres"));
-    location.password = qEnvironmentVariable("SHELVAR_PG_PASSWORD");
-    location.database = QStringLiteral("postgres");
-    return location;
+    return DbLocation::postgresFromEnvironment(QStringLiteral("postgres"));
 }
 
 TestDb::TestDb(Shape shape)
