@@ -334,10 +334,6 @@ CopyOutcome BookEntry::store(const BookRecord& book, const QString& number, bool
             o.number = number;
             o.callNumber = book.callNumber.trimmed();
             o.zch = typedZch;
-            if (db_.first(QStringLiteral("select 编号 from 图书 where 编号 = ?"), {number})) {
-                o.refusal = duplicateText(number);
-                return o;
-            }
             if (!classNo.isEmpty() && (numberEachCopy || !typedZch.isEmpty())) {
                 // The class's numbers are read and taken in this unit, one
                 // workstation at a time.
@@ -376,9 +372,10 @@ CopyOutcome BookEntry::store(const BookRecord& book, const QString& number, bool
             return o;
         });
     } catch (const DbError& e) {
+        // The key of 图书 refuses a number already stored (by this
+        // workstation or, a moment ago, by another); the unit left nothing.
         out.stored = false;
         out.refusal = e.message();
-        // Another workstation stored the same number between the check and the insert.
         try {
             if (db_.first(QStringLiteral("select 编号 from 图书 where 编号 = ?"), {number}))
                 out.refusal = duplicateText(number);
