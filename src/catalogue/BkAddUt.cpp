@@ -402,19 +402,21 @@ void TBkAddFm::BarCodeFindPub()
 void TBkAddFm::Edit3KeyPress()
 {
     BarCodeFindPub();
-    if (state_.BcCc != QLatin1String("1"))
-        return;
-    const auto existing = BookEntry(db_, state_, clock_).bookWithBarcode(Edit3->text());
-    if (!existing)
-        return;
-    Prompt::info(this, QStringLiteral("提示:数据库中已经有该条码!"));
-    if (!state_.添加图书时条码重复自动显示数据)
-        return;
-    // Everything but the barcode itself; the number comes along too, so the
-    // operator must give the new copy its own before saving.
-    BookRecord copy = *existing;
-    copy.barcode = Edit3->text();
-    setRecord(copy);
+    if (state_.BcCc == QLatin1String("1")) {
+        if (const auto existing = BookEntry(db_, state_, clock_).bookWithBarcode(Edit3->text())) {
+            Prompt::info(this, QStringLiteral("提示:数据库中已经有该条码!"));
+            if (state_.添加图书时条码重复自动显示数据) {
+                // Everything but the barcode itself; the number comes along
+                // too, so the operator must give the new copy its own.
+                BookRecord copy = *existing;
+                copy.barcode = Edit3->text();
+                setRecord(copy);
+            }
+        }
+    }
+    // The release of the Enter key converts the barcode last, over what the
+    // publisher lookup put into the ISBN box.
+    Edit3KeyUp();
 }
 
 void TBkAddFm::Edit3KeyUp()

@@ -363,3 +363,41 @@ TEST(BookEntry, TwoWorkstationsNeverShareACallNumber)
     EXPECT_EQ(std::set<QString>(zch.begin(), zch.end()).size(), size_t(expected));
     EXPECT_EQ(d.count("select max(zch) from 图书"), expected);
 }
+
+// Quotes, percent signs, backslashes and long texts in every box come back
+// as typed.
+TEST(BookEntry, EveryBoxStoresWhatWasTyped)
+{
+    Desk d;
+    BookEntry entry(d.db(), d.state, d.clock);
+    const QString texts[] = {QStringLiteral("它说\"好\"'吗' O'Brien"), QStringLiteral("100%_\\x' or '1'='1"),
+                             QString(10000, u'书')};
+    for (const QString& t : texts) {
+        BookRecord b;
+        for (QString* box : {&b.number, &b.barcode, &b.title, &b.place, &b.publisher, &b.category, &b.category2,
+                             &b.classNo, &b.pages, &b.author, &b.translator, &b.state, &b.level, &b.currency, &b.a2,
+                             &b.summary, &b.callNumber, &b.isbn, &b.published, &b.a1, &b.attachment, &b.edition,
+                             &b.document, &b.py, &b.source, &b.donor, &b.a3})
+            *box = t;
+        b.copies = QStringLiteral("2");
+        b.price = QStringLiteral("3.5");
+        const SaveResult r = entry.save(b, {});
+        ASSERT_TRUE(r.allStored()) << qPrintable(r.message().left(200));
+        const auto back = entry.bookWithBarcode(t);
+        ASSERT_TRUE(back);
+        BookRecord want = b;
+        want.price = QStringLiteral("3.5");
+        EXPECT_TRUE(back->number == want.number && back->title == want.title && back->place == want.place &&
+                    back->publisher == want.publisher && back->category == want.category &&
+                    back->category2 == want.category2 && back->classNo == want.classNo && back->pages == want.pages &&
+                    back->author == want.author && back->translator == want.translator && back->state == want.state &&
+                    back->level == want.level && back->currency == want.currency && back->a2 == want.a2 &&
+                    back->summary == want.summary && back->callNumber == want.callNumber && back->isbn == want.isbn &&
+                    back->published == want.published && back->a1 == want.a1 && back->attachment == want.attachment &&
+                    back->edition == want.edition && back->document == want.document && back->py == want.py &&
+                    back->source == want.source && back->donor == want.donor && back->a3 == want.a3 &&
+                    back->copies == QStringLiteral("2") && back->price == want.price)
+            << qPrintable(t.left(40));
+    }
+    EXPECT_EQ(d.count("select count(*) from 图书"), 3);
+}

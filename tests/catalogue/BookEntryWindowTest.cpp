@@ -170,6 +170,7 @@ TEST(BookEntryWindow, BarcodeFindsThePublisherWarnsAndCopiesTheBook)
 TEST(BookEntryWindow, IsbnConversionsOnlyWhenTheWorkstationAsks)
 {
     Desk d;
+    d.db().execute(QStringLiteral("insert into 出版社名(出版社名, isbn) values ('中国法制出版社', '7-5102')"));
     for (const char* setting : {"0", "1"}) {
         d.state.isbnZhuanHuan = QString::fromLatin1(setting);
         const bool on = d.state.isbnZhuanHuan == QLatin1String("1");
@@ -179,6 +180,11 @@ TEST(BookEntryWindow, IsbnConversionsOnlyWhenTheWorkstationAsks)
         w.Edit3->setFocus();
         QTest::keyClicks(w.Edit3, QStringLiteral("9787510280467"));
         EXPECT_EQ(w.Edit10->text(), on ? QStringLiteral("751028046x") : QString()) << setting;
+        // Enter finds the publisher; the conversion has the last word in the ISBN box.
+        pressEnter(w.Edit3);
+        EXPECT_EQ(w.ComboBox3->currentText(), QStringLiteral("中国法制出版社"));
+        EXPECT_EQ(w.Edit10->text(), on ? QStringLiteral("751028046x") : QStringLiteral("7-5102")) << setting;
+        w.Edit3->setFocus();
         // A wrong check digit leaves the ISBN box alone.
         QTest::keyClick(w.Edit3, Qt::Key_Backspace);
         w.Edit10->setText(QStringLiteral("kept"));
