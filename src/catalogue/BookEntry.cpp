@@ -153,7 +153,7 @@ void BookEntry::lockClass(const QString& classNo)
 {
     const QString lock = db_.dialect().lockName();
     if (!lock.isEmpty())
-        db_.exec(lock, {QStringLiteral("图书.zch:") + classNo});
+        db_.scalar(lock, {QStringLiteral("图书.zch:") + classNo}); // a kept statement: one round trip
 }
 
 std::optional<Publisher> BookEntry::publisherOf(const QString& barcode) const

@@ -285,6 +285,14 @@ TEST(BookEntry, DuplicateNumbersAreRefusedAndNeverReportedSaved)
     EXPECT_FALSE(three.allStored());
     EXPECT_EQ(three.message(), QStringLiteral("保存失败, 因为数据库中已经有这个编号了 (B02-2)\n\n"
                                               "已保存 2 册: B02-1, B02-3\n未保存 1 册: B02-2"));
+    // A row the database refuses is said with its message, and not stored.
+    BookRecord withNul = typedBook(QStringLiteral("B03"));
+    withNul.title = QStringLiteral("坏") + QChar(0) + QStringLiteral("书");
+    const SaveResult refused = entry.save(withNul, {});
+    EXPECT_FALSE(refused.allStored());
+    EXPECT_TRUE(refused.message().contains(QStringLiteral("NUL"))) << qPrintable(refused.message());
+    EXPECT_EQ(d.count("select count(*) from 图书 where 编号 = 'B03'"), 0);
+
     // The refused copy took no sequence number.
     EXPECT_EQ(column(d, "select 编号 || '|' || zch from 图书 where 条形码 = '9787302123456' order by 编号"),
               (QStringList{"B02-1|1", "B02-3|2"}));

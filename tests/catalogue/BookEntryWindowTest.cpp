@@ -200,9 +200,11 @@ TEST(BookEntryWindow, SavingClearsOnlyWhenEverythingWasStored)
 {
     Desk d;
     d.addBook(QStringLiteral("B02"), QStringLiteral("旧书"));
+    d.db().execute(QStringLiteral("insert into a2(名称) values ('甲')"));
     ScriptedPrompt prompt;
     TBkAddFm w(d.db(), d.state, d.clock);
     QSignalSpy added(&w, &TBkAddFm::booksAdded);
+    EXPECT_EQ(w.ComboBox11->count(), 1);
 
     // Blanks in a bold box: refused, nothing stored, nothing cleared.
     fill(w, QStringLiteral("B01"), QStringLiteral("   "));
@@ -228,6 +230,9 @@ TEST(BookEntryWindow, SavingClearsOnlyWhenEverythingWasStored)
     EXPECT_EQ(w.Edit1->text(), QStringLiteral("B01"));
     EXPECT_EQ(w.Edit3->text(), QStringLiteral("n"));
     EXPECT_TRUE(w.Edit2->toPlainText().isEmpty());
+    // The a2 and a3 boxes lose their lists with clearing.
+    EXPECT_EQ(w.ComboBox11->count(), 0);
+    EXPECT_GT(w.ComboBox9->count(), 0);
 
     // Without 保存后清空数据 the boxes stay after a save.
     prompt.messages.clear();
