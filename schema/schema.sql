@@ -49,6 +49,8 @@ create table 图书 (
 );
 create index 图书_条形码 on 图书(条形码);
 create index 图书_分类号 on 图书(分类号);
+-- the highest 种次号 of a class, read for every call number, is one probe
+create index 图书_分类号_zch on 图书(分类号, zch);
 create index 图书_入库时间 on 图书(入库时间);
 create index 图书_isbn on 图书(isbn);
 

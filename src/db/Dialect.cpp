@@ -67,6 +67,7 @@ public:
     QString returningId() const override { return {}; }
     // BEGIN IMMEDIATE already holds the write lock for the whole unit.
     QString forUpdate() const override { return {}; }
+    QString lockName() const override { return {}; }
     QString boolLiteral(bool value) const override { return value ? QStringLiteral("1") : QStringLiteral("0"); }
     QString daysBetween(const QString& from, const QString& to) const override
     {
@@ -172,6 +173,7 @@ public:
     QString like() const override { return QStringLiteral("ilike"); }
     QString returningId() const override { return QStringLiteral(" returning id"); }
     QString forUpdate() const override { return QStringLiteral(" for update"); }
+    QString lockName() const override { return QStringLiteral("select pg_advisory_xact_lock(hashtext(?))"); }
     QString boolLiteral(bool value) const override { return value ? QStringLiteral("true") : QStringLiteral("false"); }
     QString daysBetween(const QString& from, const QString& to) const override
     {

@@ -49,6 +49,12 @@ public:
     // Appended to a select inside a unit of work that goes on to change the
     // rows it read; empty where the writing transaction already holds the lock.
     virtual QString forUpdate() const = 0;
+    // A statement with one placeholder (a name) that holds a lock on that
+    // name until the unit of work ends, so that units working out the next
+    // number of one series (the 种次号 of a class) take turns even before any
+    // row of the series exists; empty where the writing transaction already
+    // holds the lock.
+    virtual QString lockName() const = 0;
     // A yes/no literal for statement text.
     virtual QString boolLiteral(bool value) const = 0;
 

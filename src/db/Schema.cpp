@@ -177,6 +177,7 @@ const std::vector<Step>& steps()
     // create() makes the latest shape directly.
     static const std::vector<Step> all{
         {2, [](Db& db) { createTextIndexes(db); }},
+        {3, [](Db& db) { db.exec(QStringLiteral("create index if not exists 图书_分类号_zch on 图书(分类号, zch)")); }},
     };
     return all;
 }

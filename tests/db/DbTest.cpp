@@ -182,3 +182,15 @@ TEST(Schema, LeavesForeignDatabasesAlone)
     EXPECT_EQ(schema::migrate(t.db(), {{2, [](Db&) { FAIL(); }}}), 0);
     EXPECT_FALSE(t.db().hasTable(QStringLiteral("shelvar_schema")));
 }
+
+TEST(Schema, AnOlderCatalogueGainsTheIndexOfClassAndSequenceNumber)
+{
+    TestDb t;
+    Db& db = t.db();
+    db.exec(QStringLiteral("drop index 图书_分类号_zch"));
+    db.execute(QStringLiteral("update shelvar_schema set version = 2"));
+    EXPECT_EQ(schema::migrate(db), 1);
+    EXPECT_EQ(schema::version(db), schema::kCurrentVersion);
+    // It is there: making it again is refused.
+    EXPECT_THROW(db.exec(QStringLiteral("create index 图书_分类号_zch on 图书(分类号, zch)")), DbError);
+}

@@ -1,6 +1,7 @@
 #include "admin/AdminLogUt.h"
 #include "config/LoginState.h"
 #include "app/SetDataUt.h"
+#include "catalogue/BkAddUt.h"
 #include "circulation/DueRecordUt.h"
 #include "support/ScriptedPrompt.h"
 #include "support/TestDb.h"
@@ -67,7 +68,7 @@ TEST(MainWindow, PermissionGatingAsATable)
         {&LoginState::qxreturn, {"N29", "ToolButton2"}},
         {&LoginState::qxbk, {"ToolButton3"}},
         {&LoginState::qxrd, {"N23", "ToolButton4"}},
-        {&LoginState::qxadddata, {"N26"}},
+        {&LoginState::qxadddata, {"N25", "N26"}},
         {&LoginState::qxsysset, {"ToolButton5"}},
     };
     for (const Case& c : cases) {
@@ -186,6 +187,8 @@ TEST(MainWindow, OneInstancePerWindowAndTheAboutBox)
     EXPECT_EQ(f.registry.find<TAboutFm>(), nullptr); // freed and forgotten when closed
     f.w->command(QStringLiteral("N47"))->trigger();
     EXPECT_NE(f.registry.find<TSetDataFm>(), nullptr);
+    f.w->command(QStringLiteral("N25"))->trigger();
+    EXPECT_NE(f.registry.find<TBkAddFm>(), nullptr);
 }
 
 TEST(MainWindow, ToolsSayWhenNoProgramIsInstalled)

@@ -8,6 +8,7 @@
 #include "readers/RdSearchUt.h"
 #include "readers/ShouRuCountUt.h"
 #include "report/ReportOutput.h"
+#include "catalogue/BkAddUt.h"
 #include "catalogue/CodeTableUt.h"
 #include "circulation/DueRecordUt.h"
 #include "db/Db.h"
@@ -139,7 +140,9 @@ void TMainFm::buildMenus()
     addCommand(basic, "N28", QStringLiteral("借    阅"), {})->setShortcut(Qt::Key_F5);
     addCommand(basic, "N29", QStringLiteral("归    还"), {})->setShortcut(Qt::Key_F6);
     addCommand(basic, "N38", QStringLiteral("续    借"), {});
-    addCommand(basic, "N25", QStringLiteral("添加图书"), {});
+    addCommand(basic, "N25", QStringLiteral("添加图书"), [this] {
+        registry_.open<TBkAddFm>(Mode::Modal, [this] { return new TBkAddFm(db_, state_, clock_, this); });
+    });
     addCommand(basic, "N26", QStringLiteral("添加读者"), [this] {
         registry_.open<TRdAddFm>(Mode::Modal, [this] { return new TRdAddFm(db_, state_, clock_, this); });
     });
