@@ -5,6 +5,8 @@
 #include "db/Schema.h"
 
 #include <QDate>
+#include <map>
+#include <memory>
 #include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
@@ -193,6 +195,23 @@ QString cachedDatabase(const Sizes& sizes)
     }
     QFile::rename(partial, path);
     return path;
+}
+
+Db* sharedDatabase(int engine, const Sizes& sizes)
+{
+    static auto* dbs = new std::map<std::pair<int, QString>, std::unique_ptr<Db>>;
+    auto& db = (*dbs)[{engine, sizesName(sizes)}];
+    if (!db) {
+        if (engine == 0) {
+            db = Db::open(DbLocation::sqlite(cachedDatabase(sizes)));
+        } else {
+            const auto location = cachedPostgres(sizes);
+            if (!location)
+                return nullptr;
+            db = Db::open(*location);
+        }
+    }
+    return db.get();
 }
 
 } // namespace shelvar::bench

@@ -31,4 +31,19 @@ QString cachedDatabase(const Sizes& sizes);
 // made once and kept there; nullopt when no server is configured.
 std::optional<DbLocation> cachedPostgres(const Sizes& sizes);
 
+// One connection per engine (0 SQLite, 1 PostgreSQL) to the generated
+// database of these sizes, opened on first use and kept to the end of the
+// process (connections closed after the application object is gone would
+// crash on the way out); nullptr for PostgreSQL when no server is configured.
+Db* sharedDatabase(int engine, const Sizes& sizes);
+
 } // namespace shelvar::bench
+
+// Opens `db` for the benchmark's engine argument, or skips the benchmark
+// when that engine has no server.
+#define SHELVAR_BENCH_DB(state, sizes)                                        \
+    Db* db = ::shelvar::bench::sharedDatabase(int((state).range(0)), sizes); \
+    if (!db) {                                                              \
+        (state).SkipWithError("no PostgreSQL server: set SHELVAR_PG_HOST");  \
+        return;                                                             \
+    }

@@ -20,6 +20,7 @@
 
 #include <QSqlQuery>
 #include <benchmark/benchmark.h>
+#include <functional>
 #include <chrono>
 #include <map>
 
@@ -32,29 +33,8 @@ const Clock clock; // the real clock: saves are stamped now
 constexpr int kBooks = 1000000;
 const QString kClass = QStringLiteral("TP7");
 
-Db* benchDb(int engine)
-{
-    static auto* dbs = new std::map<int, std::unique_ptr<Db>>;
-    auto& db = (*dbs)[engine];
-    if (!db) {
-        if (engine == 0) {
-            db = Db::open(DbLocation::sqlite(bench::cachedDatabase({kBooks, 0, 0})));
-        } else {
-            const auto location = bench::cachedPostgres({kBooks, 0, 0});
-            if (!location)
-                return nullptr;
-            db = Db::open(*location);
-        }
-    }
-    return db.get();
-}
 
-#define NEED_DB(state)                                                   \
-    Db* db = benchDb(int(state.range(0)));                               \
-    if (!db) {                                                           \
-        state.SkipWithError("no PostgreSQL server: set SHELVAR_PG_HOST"); \
-        return;                                                          \
-    }
+#define NEED_DB(state) SHELVAR_BENCH_DB(state, (bench::Sizes{kBooks, 0, 0}))
 
 template <class F>
 double timed(F&& f)
@@ -141,22 +121,19 @@ private:
     const Dialect& d_;
 };
 
-// Saving one book whose call number was proposed when the operator pressed
-// Enter in 分类号.
-void BM_SaveOneBook(benchmark::State& state)
+// Runs one save per iteration (the record made untimed by record()) in
+// turns with the bare insert of one row.
+void saveBesideBareInsert(benchmark::State& state, Db& db, const std::function<BookRecord(BookEntry&, int n)>& record,
+                          const CopyRequest& copies)
 {
-    NEED_DB(state);
-    BookEntry entry(*db, operatorState(), clock);
-    BareInsert bare(*db);
+    BookEntry entry(db, operatorState(), clock);
+    BareInsert bare(db);
     Beside t;
     int n = 0;
     for (auto _ : state) {
-        BookRecord b = benchBook(QStringLiteral("BENCH-one-%1").arg(n));
-        const auto proposal = entry.nextCallNumber(b.classNo);
-        b.callNumber = proposal->callNumber;
-        b.zch = QString::number(proposal->zch);
+        const BookRecord b = record(entry, n);
         t.entry += timed([&] {
-            if (!entry.save(b, {}).allStored())
+            if (!entry.save(b, copies).allStored())
                 state.SkipWithError("save refused");
         });
         t.bare += timed([&] {
@@ -166,31 +143,29 @@ void BM_SaveOneBook(benchmark::State& state)
         ++n;
     }
     t.report(state);
-    removeSaved(*db);
+    removeSaved(db);
+}
+
+// Saving one book whose call number was proposed when the operator pressed
+// Enter in 分类号.
+void BM_SaveOneBook(benchmark::State& state)
+{
+    NEED_DB(state);
+    saveBesideBareInsert(state, *db, [](BookEntry& entry, int n) {
+        BookRecord b = benchBook(QStringLiteral("BENCH-one-%1").arg(n));
+        const auto proposal = entry.nextCallNumber(b.classNo);
+        b.callNumber = proposal->callNumber;
+        b.zch = QString::number(proposal->zch);
+        return b;
+    }, {});
 }
 
 // One copy of a multi-copy entry: the next 种次号 read and taken in its unit.
 void BM_SaveOneCopy(benchmark::State& state)
 {
     NEED_DB(state);
-    BookEntry entry(*db, operatorState(), clock);
-    BareInsert bare(*db);
-    Beside t;
-    int n = 0;
-    for (auto _ : state) {
-        const BookRecord b = benchBook(QStringLiteral("BENCH-copy-%1").arg(n));
-        t.entry += timed([&] {
-            if (!entry.save(b, {true, QStringLiteral("1"), QStringLiteral("-")}).allStored())
-                state.SkipWithError("save refused");
-        });
-        t.bare += timed([&] {
-            if (!bare.run(QStringLiteral("BENCH-bare-%1").arg(n)))
-                state.SkipWithError("bare insert failed");
-        });
-        ++n;
-    }
-    t.report(state);
-    removeSaved(*db);
+    saveBesideBareInsert(state, *db, [](BookEntry&, int n) { return benchBook(QStringLiteral("BENCH-copy-%1").arg(n)); },
+                         {true, QStringLiteral("1"), QStringLiteral("-")});
 }
 
 // The call number proposed for a class of 2,000 books.

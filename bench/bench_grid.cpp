@@ -37,24 +37,6 @@ namespace {
 constexpr int kBooks = 1000000;
 const QString kContains = QStringLiteral("红楼梦 12");
 
-Db* benchDb(int engine)
-{
-    // Kept to the end of the process: connections closed after the
-    // application object is gone would crash on the way out.
-    static auto* dbs = new std::map<int, std::unique_ptr<Db>>;
-    auto& db = (*dbs)[engine];
-    if (!db) {
-        if (engine == 0) {
-            db = Db::open(DbLocation::sqlite(bench::cachedDatabase({kBooks, 0, 0})));
-        } else {
-            const auto location = bench::cachedPostgres({kBooks, 0, 0});
-            if (!location)
-                return nullptr;
-            db = Db::open(*location);
-        }
-    }
-    return db.get();
-}
 
 // Mean seconds of each bare statement, by name and engine, set by the BM_Bare benchmarks.
 std::map<std::pair<QString, int>, double> g_bare;
@@ -96,12 +78,7 @@ void reportAgainst(benchmark::State& state, const QString& bare, double total)
         state.counters["x_bare"] = total / double(state.iterations()) / it->second;
 }
 
-#define NEED_DB(state)                                                   \
-    Db* db = benchDb(int(state.range(0)));                               \
-    if (!db) {                                                           \
-        state.SkipWithError("no PostgreSQL server: set SHELVAR_PG_HOST"); \
-        return;                                                          \
-    }
+#define NEED_DB(state) SHELVAR_BENCH_DB(state, (bench::Sizes{kBooks, 0, 0}))
 
 qint64 readAll(QSqlQuery& q)
 {
@@ -160,6 +137,16 @@ std::unique_ptr<DataGrid> bookGrid(Db& db)
     return grid;
 }
 
+// The whole catalogue in a new grid, shown and painted.
+std::unique_ptr<DataGrid> shownCatalogue(Db& db)
+{
+    auto grid = bookGrid(db);
+    grid->setQuery(QStringLiteral("select * from 图书"));
+    grid->show();
+    paintNow(*grid);
+    return grid;
+}
+
 // ---- first rows -----------------------------------------------------------
 
 void BM_Bare_Select50(benchmark::State& state)
@@ -178,10 +165,7 @@ void BM_Grid_FirstRowsShown(benchmark::State& state)
     for (auto _ : state) {
         std::unique_ptr<DataGrid> grid;
         total += timed([&] {
-            grid = bookGrid(*db);
-            grid->setQuery(QStringLiteral("select * from 图书"));
-            grid->show();
-            paintNow(*grid);
+            grid = shownCatalogue(*db);
         });
         if (grid->rowCount() != kBooks)
             state.SkipWithError("wrong row count");
@@ -217,10 +201,7 @@ void BM_Grid_HeaderSortIndexed(benchmark::State& state)
 {
     Timing timing(state);
     NEED_DB(state);
-    auto grid = bookGrid(*db);
-    grid->setQuery(QStringLiteral("select * from 图书"));
-    grid->show();
-    paintNow(*grid);
+    auto grid = shownCatalogue(*db);
     double total = 0;
     for (auto _ : state) {
         total += timed([&] {
@@ -265,10 +246,7 @@ void BM_Grid_JumpToEnd(benchmark::State& state)
     NEED_DB(state);
     double total = 0;
     for (auto _ : state) {
-        auto grid = bookGrid(*db);
-        grid->setQuery(QStringLiteral("select * from 图书"));
-        grid->show();
-        paintNow(*grid);
+        auto grid = shownCatalogue(*db);
         grid->rowCount();
         total += timed([&] {
             benchmark::DoNotOptimize(grid->value(kBooks - 1, QStringLiteral("编号")));
@@ -319,10 +297,7 @@ void BM_Grid_Contains(benchmark::State& state)
 {
     Timing timing(state);
     NEED_DB(state);
-    auto grid = bookGrid(*db);
-    grid->setQuery(QStringLiteral("select * from 图书"));
-    grid->show();
-    paintNow(*grid);
+    auto grid = shownCatalogue(*db);
     double total = 0;
     for (auto _ : state) {
         total += timed([&] {

@@ -18,11 +18,6 @@ using namespace shelvar;
 
 namespace {
 
-std::optional<DbLocation> server(const QString& database)
-{
-    return DbLocation::postgresFromEnvironment(database);
-}
-
 // A fresh database with one book and one reader: 0 SQLite, 1 PostgreSQL.
 std::unique_ptr<Db> freshDatabase(int engine, DbLocation* where = nullptr)
 {
@@ -32,7 +27,7 @@ std::unique_ptr<Db> freshDatabase(int engine, DbLocation* where = nullptr)
     if (engine == 0) {
         location = DbLocation::sqlite(dir.filePath(QStringLiteral("units%1.db").arg(made++)));
     } else {
-        auto admin = server(QStringLiteral("postgres"));
+        auto admin = DbLocation::postgresFromEnvironment(QStringLiteral("postgres"));
         if (!admin)
             return nullptr;
         const QString name = QStringLiteral("shelvar_bench_units");
@@ -41,7 +36,7 @@ std::unique_ptr<Db> freshDatabase(int engine, DbLocation* where = nullptr)
             a->exec(QStringLiteral("drop database if exists %1 with (force)").arg(name));
             a->exec(QStringLiteral("create database %1 encoding 'UTF8' template template0").arg(name));
         }
-        location = *server(name);
+        location = *DbLocation::postgresFromEnvironment(name);
     }
     auto db = Db::open(location);
     schema::create(*db);

@@ -20,17 +20,6 @@
 
 namespace shelvar {
 
-namespace {
-
-QLineEdit* namedEdit(const char* name, QWidget* parent)
-{
-    auto* e = new QLineEdit(parent);
-    e->setObjectName(QString::fromLatin1(name));
-    return e;
-}
-
-} // namespace
-
 TSetDataFm::TSetDataFm(const LoginState& state, QWidget* parent)
     : QDialog(parent), state_(state),
       connectionString_(DbLocation::serverString(QString(), QStringLiteral("postgres"),

@@ -26,22 +26,6 @@ namespace shelvar {
 
 namespace {
 
-QLineEdit* edit(const char* name, QWidget* parent)
-{
-    auto* e = new QLineEdit(parent);
-    e->setObjectName(QString::fromLatin1(name));
-    return e;
-}
-
-QComboBox* combo(const char* name, QWidget* parent)
-{
-    auto* c = new QComboBox(parent);
-    c->setObjectName(QString::fromLatin1(name));
-    c->setEditable(true);
-    c->setInsertPolicy(QComboBox::NoInsert);
-    return c;
-}
-
 QPlainTextEdit* memo(const char* name, QWidget* parent, int height)
 {
     auto* m = new QPlainTextEdit(parent);
@@ -68,40 +52,40 @@ TBkAddFm::TBkAddFm(Db& db, const LoginState& state, const Clock& clock, QWidget*
     setWindowTitle(QStringLiteral("添加图书---字体加重的项必须填写"));
 
     // Boxes in the order of the form, which is also the order Enter walks.
-    Edit1 = edit("Edit1", this);
-    Edit3 = edit("Edit3", this);
+    Edit1 = namedEdit("Edit1", this);
+    Edit3 = namedEdit("Edit3", this);
     Edit2 = memo("Edit2", this, 48);
-    ComboBox4 = combo("ComboBox4", this);
-    ComboBox3 = combo("ComboBox3", this);
-    ComboBox1 = combo("ComboBox1", this);
-    ComboBox2 = combo("ComboBox2", this);
-    Edit5 = edit("Edit5", this);
-    Edit6 = edit("Edit6", this);
+    ComboBox4 = namedCombo("ComboBox4", this);
+    ComboBox3 = namedCombo("ComboBox3", this);
+    ComboBox1 = namedCombo("ComboBox1", this);
+    ComboBox2 = namedCombo("ComboBox2", this);
+    Edit5 = namedEdit("Edit5", this);
+    Edit6 = namedEdit("Edit6", this);
     allowDigitsOnly(Edit6);
-    Edit16 = edit("Edit16", this);
-    Edit8 = edit("Edit8", this);
-    Edit9 = edit("Edit9", this);
-    Edit7 = edit("Edit7", this);
+    Edit16 = namedEdit("Edit16", this);
+    Edit8 = namedEdit("Edit8", this);
+    Edit9 = namedEdit("Edit9", this);
+    Edit7 = namedEdit("Edit7", this);
     allowDecimalOnly(Edit7);
-    ComboBox9 = combo("ComboBox9", this);
-    ComboBox8 = combo("ComboBox8", this);
-    ComboBox5 = combo("ComboBox5", this);
-    ComboBox11 = combo("ComboBox11", this);
+    ComboBox9 = namedCombo("ComboBox9", this);
+    ComboBox8 = namedCombo("ComboBox8", this);
+    ComboBox5 = namedCombo("ComboBox5", this);
+    ComboBox11 = namedCombo("ComboBox11", this);
     Memo1 = memo("Memo1", this, 60);
-    Edit4 = edit("Edit4", this);
-    Edit18 = edit("Edit18", this);
+    Edit4 = namedEdit("Edit4", this);
+    Edit18 = namedEdit("Edit18", this);
     allowDigitsOnly(Edit18);
-    Edit10 = edit("Edit10", this);
-    Edit21 = edit("Edit21", this);
-    ComboBox6 = combo("ComboBox6", this);
-    ComboBox7 = combo("ComboBox7", this);
-    Edit11 = edit("Edit11", this);
-    Edit12 = edit("Edit12", this);
-    Edit13 = edit("Edit13", this);
+    Edit10 = namedEdit("Edit10", this);
+    Edit21 = namedEdit("Edit21", this);
+    ComboBox6 = namedCombo("ComboBox6", this);
+    ComboBox7 = namedCombo("ComboBox7", this);
+    Edit11 = namedEdit("Edit11", this);
+    Edit12 = namedEdit("Edit12", this);
+    Edit13 = namedEdit("Edit13", this);
     Edit13->setEnabled(false);
-    ComboBox10 = combo("ComboBox10", this);
-    Edit17 = edit("Edit17", this);
-    ComboBox12 = combo("ComboBox12", this);
+    ComboBox10 = namedCombo("ComboBox10", this);
+    Edit17 = namedEdit("Edit17", this);
+    ComboBox12 = namedCombo("ComboBox12", this);
 
     auto* grid = new QGridLayout;
     int cell = 0;
@@ -164,11 +148,11 @@ TBkAddFm::TBkAddFm(Db& db, const LoginState& state, const Clock& clock, QWidget*
     CheckBox3->setObjectName(QStringLiteral("CheckBox3"));
     CheckBox4 = new QCheckBox(QStringLiteral("录入多册(数量)"), this);
     CheckBox4->setObjectName(QStringLiteral("CheckBox4"));
-    Edit19 = edit("Edit19", this);
+    Edit19 = namedEdit("Edit19", this);
     allowDigitsOnly(Edit19);
     Edit19->setAccessibleName(CheckBox4->text());
     Edit19->setMaximumWidth(60);
-    Edit20 = edit("Edit20", this);
+    Edit20 = namedEdit("Edit20", this);
     Edit20->setMaximumWidth(40);
     auto* separatorLabel = new QLabel(QStringLiteral("间隔字符"), this);
     separatorLabel->setBuddy(Edit20);
@@ -176,8 +160,8 @@ TBkAddFm::TBkAddFm(Db& db, const LoginState& state, const Clock& clock, QWidget*
 
     GroupBox1 = new QGroupBox(QStringLiteral("自动编号--先输入前缀再输入起始值"), this);
     GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
-    Edit14 = edit("Edit14", GroupBox1);
-    Edit15 = edit("Edit15", GroupBox1);
+    Edit14 = namedEdit("Edit14", GroupBox1);
+    Edit15 = namedEdit("Edit15", GroupBox1);
     allowDecimalOnly(Edit15);
     Button3 = namedButton("Button3", QStringLiteral("使用自动编号"), this, &TBkAddFm::Button3Click);
     auto* prefixLabel = new QLabel(QStringLiteral("前缀"), GroupBox1);

@@ -338,18 +338,16 @@ CopyOutcome BookEntry::store(const BookRecord& book, const QString& number, bool
                 // The class's numbers are read and taken in this unit, one
                 // workstation at a time.
                 lockClass(classNo);
-                if (numberEachCopy) {
-                    const int n = highestZch(classNo) + 1;
-                    o.zch = QString::number(n);
+                const bool taken = !numberEachCopy
+                    && db_.first(QStringLiteral("select 编号 from 图书 where 分类号 = ? and zch = ?"),
+                                 {classNo, typedZch.toInt()});
+                if (numberEachCopy || taken) {
+                    o.zch = QString::number(highestZch(classNo) + 1);
                     o.callNumber = classNo + u'/' + o.zch;
-                } else if (db_.first(QStringLiteral("select 编号 from 图书 where 分类号 = ? and zch = ?"),
-                                     {classNo, typedZch.toInt()})) {
-                    const int n = highestZch(classNo) + 1;
-                    o.zch = QString::number(n);
-                    o.callNumber = classNo + u'/' + o.zch;
+                }
+                if (taken)
                     o.renumbered = QStringLiteral("种次号 %1 已被其他图书使用, 已改为 %2, 索书号 %3")
                                        .arg(typedZch, o.zch, o.callNumber);
-                }
             }
             const QString level = book.level.trimmed().isEmpty() ? QStringLiteral("普通") : book.level.trimmed();
             const QVariant zch = o.zch.isEmpty() ? QVariant(QMetaType(QMetaType::Int)) : QVariant(o.zch.toInt());

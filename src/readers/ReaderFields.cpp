@@ -3,6 +3,7 @@
 #include "config/LoginState.h"
 #include "db/Db.h"
 #include "db/TextHelpers.h"
+#include "widgets/FormHelpers.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -17,22 +18,6 @@
 namespace shelvar {
 
 namespace {
-
-QComboBox* editableCombo(const char* name, QWidget* parent)
-{
-    auto* c = new QComboBox(parent);
-    c->setObjectName(QString::fromLatin1(name));
-    c->setEditable(true);
-    c->setInsertPolicy(QComboBox::NoInsert);
-    return c;
-}
-
-QLineEdit* edit(const char* name, QWidget* parent)
-{
-    auto* e = new QLineEdit(parent);
-    e->setObjectName(QString::fromLatin1(name));
-    return e;
-}
 
 QStringList firstColumn(const Db& db, const QString& sql, const QString& column)
 {
@@ -51,19 +36,19 @@ QStringList firstColumn(const Db& db, const QString& sql, const QString& column)
 ReaderFields::ReaderFields(const Db& db, const LoginState& state, Captions captions, QWidget* parent)
     : QWidget(parent)
 {
-    Edit1 = edit("Edit1", this);
-    Edit7 = edit("Edit7", this);
-    Edit2 = edit("Edit2", this);
-    ComboBox1 = editableCombo("ComboBox1", this);
+    Edit1 = namedEdit("Edit1", this);
+    Edit7 = namedEdit("Edit7", this);
+    Edit2 = namedEdit("Edit2", this);
+    ComboBox1 = namedCombo("ComboBox1", this);
     ComboBox1->addItems({QStringLiteral("男"), QStringLiteral("女")});
-    ComboBox2 = editableCombo("ComboBox2", this);
+    ComboBox2 = namedCombo("ComboBox2", this);
     ComboBox2->addItems(firstColumn(db, QStringLiteral("select  * from 读者类别"), QStringLiteral("类别名")));
-    ComboBox3 = editableCombo("ComboBox3", this);
+    ComboBox3 = namedCombo("ComboBox3", this);
     ComboBox3->addItems(firstColumn(db, QStringLiteral("select * from 单位名称"), QStringLiteral("单位名称")));
-    ComboBox4 = editableCombo("ComboBox4", this);
+    ComboBox4 = namedCombo("ComboBox4", this);
     ComboBox4->addItems(firstColumn(db, QStringLiteral("select * from 证件名"), QStringLiteral("证件名")));
-    Edit3 = edit("Edit3", this);
-    Edit4 = edit("Edit4", this);
+    Edit3 = namedEdit("Edit3", this);
+    Edit4 = namedEdit("Edit4", this);
     DateTimePicker1 = new QDateEdit(this);
     DateTimePicker1->setObjectName(QStringLiteral("DateTimePicker1"));
     DateTimePicker1->setCalendarPopup(true);
@@ -72,13 +57,13 @@ ReaderFields::ReaderFields(const Db& db, const LoginState& state, Captions capti
     // The earliest date stands for "none", shown as an empty box.
     DateTimePicker1->setMinimumDate(QDate(1900, 1, 1));
     DateTimePicker1->setSpecialValueText(QStringLiteral(" "));
-    ComboBox5 = editableCombo("ComboBox5", this);
-    ComboBox6 = editableCombo("ComboBox6", this);
-    Edit5 = edit("Edit5", this);
+    ComboBox5 = namedCombo("ComboBox5", this);
+    ComboBox6 = namedCombo("ComboBox6", this);
+    Edit5 = namedEdit("Edit5", this);
     Memo1 = new QPlainTextEdit(this);
     Memo1->setObjectName(QStringLiteral("Memo1"));
     Memo1->setMaximumHeight(70);
-    Edit6 = edit("Edit6", this);
+    Edit6 = namedEdit("Edit6", this);
     Edit6->setReadOnly(true);
     Image1 = new QLabel(this);
     Image1->setObjectName(QStringLiteral("Image1"));

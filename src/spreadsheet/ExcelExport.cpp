@@ -162,14 +162,7 @@ qint64 writeGridToXlsx(DataGridModel& model, const QString& path, const QList<Ex
     const qint64 total = model.totalRowCount();
     const GridStatement statement = model.query().select();
     Db& db = model.db();
-    QSqlQuery q(db.connection());
-    q.setForwardOnly(true);
-    if (!q.prepare(statement.sql))
-        throw DbError(q.lastError().text(), q.lastError().nativeErrorCode(), statement.sql);
-    for (const QVariant& p : statement.params)
-        q.addBindValue(db.dialect().bindable(p));
-    if (!q.exec())
-        throw DbError(q.lastError().text(), q.lastError().nativeErrorCode(), statement.sql);
+    QSqlQuery q = db.exec(statement.sql, statement.params); // forward only: the rows stream
 
     // The lookups run on a connection of their own: the server streams the
     // list's rows on this one, and a second statement there would end it.

@@ -5,7 +5,6 @@
 #include "widgets/ModelRoles.h"
 
 #include <QSqlDriver>
-#include <QSqlError>
 #include <QSqlField>
 #include <QSqlQuery>
 #include <QTimer>
@@ -320,14 +319,7 @@ QList<QVariantList> DataGridModel::fetchRows(const GridStatement& statement, QSq
 QList<QVariantList> DataGridModel::readAll(const std::function<bool(qint64)>& progress) const
 {
     const GridStatement statement = query_.select();
-    QSqlQuery q(db_.connection());
-    q.setForwardOnly(true);
-    if (!q.prepare(statement.sql))
-        throw DbError(q.lastError().text(), q.lastError().nativeErrorCode(), statement.sql);
-    for (const QVariant& p : statement.params)
-        q.addBindValue(db_.dialect().bindable(p));
-    if (!q.exec())
-        throw DbError(q.lastError().text(), q.lastError().nativeErrorCode(), statement.sql);
+    QSqlQuery q = db_.exec(statement.sql, statement.params); // forward only: the rows stream
     QList<QVariantList> rows;
     const int fields = q.record().count();
     while (q.next()) {

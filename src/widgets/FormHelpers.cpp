@@ -5,6 +5,8 @@
 #include "widgets/Prompt.h"
 
 #include <QAction>
+#include <QComboBox>
+#include <QLineEdit>
 #include <QEvent>
 #include <QTimer>
 #include <QHBoxLayout>
@@ -34,6 +36,22 @@ QPushButton* namedButton(const char* objectName, const QString& caption, QWidget
     b->setObjectName(QString::fromLatin1(objectName));
     b->setAutoDefault(false);
     return b;
+}
+
+QLineEdit* namedEdit(const char* objectName, QWidget* parent)
+{
+    auto* e = new QLineEdit(parent);
+    e->setObjectName(QString::fromLatin1(objectName));
+    return e;
+}
+
+QComboBox* namedCombo(const char* objectName, QWidget* parent)
+{
+    auto* c = new QComboBox(parent);
+    c->setObjectName(QString::fromLatin1(objectName));
+    c->setEditable(true);
+    c->setInsertPolicy(QComboBox::NoInsert);
+    return c;
 }
 
 QToolBar* namedToolBar(QWidget* parent)

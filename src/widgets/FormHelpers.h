@@ -7,7 +7,9 @@
 #include <initializer_list>
 #include <type_traits>
 
+class QComboBox;
 class QHBoxLayout;
+class QLineEdit;
 class QToolBar;
 class QWidget;
 
@@ -45,6 +47,10 @@ QPushButton* namedButton(const char* objectName, const QString& caption, Window*
     onSignal(b, &QPushButton::clicked, window, handler);
     return b;
 }
+// A text box carrying its designer name.
+QLineEdit* namedEdit(const char* objectName, QWidget* parent);
+// A drop-down list that also takes typed text (a pick list), with its designer name.
+QComboBox* namedCombo(const char* objectName, QWidget* parent);
 // The window's tool bar, named "ToolBar1".
 QToolBar* namedToolBar(QWidget* parent);
 // A tool-bar command with its designer name.
