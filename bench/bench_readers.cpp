@@ -1,6 +1,7 @@
-// Reader search on 100,000 readers: the statement the reader list builds, run
-// through the list grid as the window shows it, beside the same statement run
-// bare (a prepared select stepping to its first row) in the same run.
+// Reader search on 1,000,000 readers on both engines (second argument: 0
+// SQLite, 1 PostgreSQL): the statement the reader list builds, run through
+// the list grid as the window shows it, beside the same statement run bare (a
+// prepared select stepping to its first row) in the same run.
 #include "BenchData.h"
 
 #include "db/Db.h"
@@ -28,16 +29,19 @@ const SearchCase kCases[] = {
     {"读者姓名", "王五5432", false},   // contains: through the trigram index
 };
 
-Db& database()
-{
-    static std::unique_ptr<Db> db = Db::open(DbLocation::sqlite(bench::cachedDatabase({1000, 100000, 1000})));
-    return *db;
-}
+const bench::Sizes kSizes{1000, 1000000, 1000};
+
+const char* engineName(int engine) { return engine == 0 ? "sqlite" : "postgres"; }
 
 void BM_ReaderSearch_Grid(benchmark::State& state)
 {
     const SearchCase& c = kCases[state.range(0)];
-    Db& db = database();
+    Db* found = bench::sharedDatabase(int(state.range(1)), kSizes);
+    if (!found) {
+        state.SkipWithError("no PostgreSQL server: set SHELVAR_PG_HOST");
+        return;
+    }
+    Db& db = *found;
     DataGrid grid(db);
     const ReaderQuery q = ReaderSearch(db).build(QString::fromUtf8(c.field), QString::fromUtf8(c.value), c.exact, std::nullopt);
     for (auto _ : state) {
@@ -46,29 +50,34 @@ void BM_ReaderSearch_Grid(benchmark::State& state)
             state.SkipWithError("the reader was not found");
         benchmark::DoNotOptimize(grid.value(0, QStringLiteral("读者姓名")));
     }
-    state.SetLabel(c.field);
+    state.SetLabel(QStringLiteral("%1 %2").arg(QString::fromUtf8(c.field), QLatin1String(engineName(int(state.range(1))))).toStdString());
 }
-BENCHMARK(BM_ReaderSearch_Grid)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReaderSearch_Grid)->ArgsProduct({{0, 1, 2}, {0, 1}})->Unit(benchmark::kMillisecond);
 
 void BM_Baseline_BareQuery(benchmark::State& state)
 {
     const SearchCase& c = kCases[state.range(0)];
-    Db& db = database();
+    Db* found = bench::sharedDatabase(int(state.range(1)), kSizes);
+    if (!found) {
+        state.SkipWithError("no PostgreSQL server: set SHELVAR_PG_HOST");
+        return;
+    }
+    Db& db = *found;
     const ReaderQuery q = ReaderSearch(db).build(QString::fromUtf8(c.field), QString::fromUtf8(c.value), c.exact, std::nullopt);
     QSqlQuery query(db.connection());
     query.setForwardOnly(true);
     query.prepare(q.sql);
     for (auto _ : state) {
         for (const QVariant& p : q.params)
-            query.addBindValue(p);
+            query.addBindValue(db.dialect().bindable(p));
         query.exec();
         if (!query.next())
             state.SkipWithError("the reader was not found");
         benchmark::DoNotOptimize(query.value(1));
         query.finish();
     }
-    state.SetLabel(c.field);
+    state.SetLabel(QStringLiteral("%1 %2").arg(QString::fromUtf8(c.field), QLatin1String(engineName(int(state.range(1))))).toStdString());
 }
-BENCHMARK(BM_Baseline_BareQuery)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Baseline_BareQuery)->ArgsProduct({{0, 1, 2}, {0, 1}})->Unit(benchmark::kMillisecond);
 
 } // namespace
