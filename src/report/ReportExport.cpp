@@ -1,5 +1,7 @@
 #include "report/ReportExport.h"
 
+#include "spreadsheet/XlsxWriter.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -78,6 +80,14 @@ bool exportReportHtml(const PreparedReport& report, const QString& path, const Q
     }
     out += QStringLiteral("</table>\n</body></html>\n");
     return writeFile(path, out.toUtf8());
+}
+
+bool exportReportXlsx(const PreparedReport& report, const QString& path)
+{
+    XlsxWriter sheet(path);
+    for (const QStringList& row : reportTextRows(report))
+        sheet.addRow(row);
+    return sheet.close();
 }
 
 QStringList exportReportPng(const PreparedReport& report, const QString& path, int dotsPerInch)

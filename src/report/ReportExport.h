@@ -1,7 +1,7 @@
 #pragma once
 
 // Exports of a prepared report beside PDF: the texts of each page as table
-// rows (CSV, HTML) and the pages as pictures (PNG).
+// rows (CSV, HTML, .xlsx) and the pages as pictures (PNG).
 
 #include "report/PreparedReport.h"
 
@@ -16,6 +16,8 @@ QList<QStringList> reportTextRows(const PreparedReport& report);
 // UTF-8 with a byte-order mark, cells separated by ";" and quoted where needed.
 bool exportReportCsv(const PreparedReport& report, const QString& path);
 bool exportReportHtml(const PreparedReport& report, const QString& path, const QString& title);
+// The same rows as one worksheet of a new .xlsx workbook.
+bool exportReportXlsx(const PreparedReport& report, const QString& path);
 // One picture per page: path itself for the first page, "name-2.png" and so
 // on for the next. Returns the files written (empty when one failed).
 QStringList exportReportPng(const PreparedReport& report, const QString& path, int dotsPerInch = 150);

@@ -60,6 +60,8 @@ void fitPreviewToFamily(ReportPreview* preview, ReportFamily family)
          [source](const QString& p) { return exportReportCsv(source->report(), p); }},
         {"actionExportHtml", QStringLiteral("HTML"), QStringLiteral("HTML (*.html)"),
          [source](const QString& p) { return exportReportHtml(source->report(), p, source->windowTitle()); }},
+        {"actionExportXlsx", QStringLiteral("Excel"), QStringLiteral("Excel (*.xlsx)"),
+         [source](const QString& p) { return exportReportXlsx(source->report(), p); }},
         {"actionExportPng", QStringLiteral("PNG"), QStringLiteral("PNG (*.png)"),
          [source](const QString& p) { return !exportReportPng(source->report(), p).isEmpty(); }},
     };

@@ -1,7 +1,7 @@
 #pragma once
 
 // The preview of a report family: both print, zoom, find and move between
-// pages; the 3.x family adds page setup and exports (PDF, CSV, HTML, PNG).
+// pages; the 3.x family adds page setup and exports (PDF, CSV, HTML, .xlsx, PNG).
 
 #include "report/ReportDesign.h"
 #include "report/ReportOutput.h"

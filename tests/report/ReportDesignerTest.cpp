@@ -1,5 +1,6 @@
 #include "report/ReportDesignerUt.h"
 #include "report/ReportExport.h"
+#include "spreadsheet/WorkbookReader.h"
 #include "support/ScriptedPrompt.h"
 
 #include <QAction>
@@ -184,6 +185,11 @@ TEST(ReportExports, TextRowsCsvAndFind)
     QTemporaryDir dir;
     ASSERT_TRUE(exportReportCsv(report, dir.filePath(QStringLiteral("r.csv"))));
     EXPECT_EQ(bytesOf(dir.filePath(QStringLiteral("r.csv"))), QByteArray("\xEF\xBB\xBF" "a;\"b;1\"\r\nc\r\nnext\r\n"));
+    ASSERT_TRUE(exportReportXlsx(report, dir.filePath(QStringLiteral("r.xlsx"))));
+    SheetData sheet;
+    ASSERT_TRUE(WorkbookReader::open(dir.filePath(QStringLiteral("r.xlsx")))->readSheet(0, &sheet));
+    EXPECT_EQ(sheet.rowCount(), 3);
+    EXPECT_EQ(sheet.cell(0, 1).toString(), QStringLiteral("b;1"));
     EXPECT_EQ(exportReportPng(report, dir.filePath(QStringLiteral("r.png"))).size(), 2);
     EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("r-2.png"))));
     EXPECT_EQ(findInReport(report, QStringLiteral("NEXT"), -1), 1);

@@ -133,8 +133,10 @@ TEST(ReportView, OnlyTheFirstDroppedFileOpensInItsFamilysWindow)
     w.preview->close();
     EXPECT_EQ(w.openDropped({d.preparedFile("list.fp3")}).family, ReportFamily::V3);
     ASSERT_NE(w.preview, nullptr);
-    EXPECT_TRUE(toolAction(w.preview, "actionExportPdf")->isVisible());
-    EXPECT_NE(toolAction(w.preview, "actionExportCsv"), nullptr);
+    for (const char* name : {"actionExportPdf", "actionExportCsv", "actionExportHtml", "actionExportXlsx", "actionExportPng"}) {
+        ASSERT_NE(toolAction(w.preview, name), nullptr) << name;
+        EXPECT_TRUE(toolAction(w.preview, name)->isVisible()) << name;
+    }
     w.preview->close();
 
     // Anything else does nothing and says nothing.
