@@ -1,5 +1,6 @@
 #include "report/ReportDesignerUt.h"
 #include "report/ReportExport.h"
+#include "report/ReportFamilyPreview.h"
 #include "spreadsheet/WorkbookReader.h"
 #include "support/ScriptedPrompt.h"
 
@@ -11,6 +12,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPrintPreviewWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTreeWidget>
@@ -195,4 +197,14 @@ TEST(ReportExports, TextRowsCsvAndFind)
     EXPECT_EQ(findInReport(report, QStringLiteral("NEXT"), -1), 1);
     EXPECT_EQ(findInReport(report, QStringLiteral("a"), 0), 0); // wraps round to the first page
     EXPECT_EQ(findInReport(report, QStringLiteral("zzz"), 0), -1);
+
+    // The preview's 查找 moves to the page that holds the text, or says it is not there.
+    QPointer<ReportPreview> preview = showFamilyPreview(nullptr, report, ReportFamily::V2);
+    ScriptedPrompt prompt;
+    prompt.texts << QStringLiteral("next") << QStringLiteral("zzz");
+    preview->findChild<QAction*>(QStringLiteral("actionFind"))->trigger();
+    EXPECT_EQ(preview->findChild<QPrintPreviewWidget*>()->currentPage(), 2);
+    preview->findChild<QAction*>(QStringLiteral("actionFind"))->trigger();
+    EXPECT_EQ(prompt.messages.last(), QStringLiteral("没有找到 \"zzz\""));
+    preview->close();
 }
