@@ -50,6 +50,12 @@ QString bandCaption(const ReportBand& band)
     return QStringLiteral("%1 (%2, %3 mm)").arg(names.value(band.kind), bandKindName(band.kind)).arg(band.heightMm);
 }
 
+// The entry of the alignment list that shows an alignment.
+int alignIndex(Qt::Alignment a)
+{
+    return a & Qt::AlignHCenter ? 1 : a & Qt::AlignRight ? 2 : 0;
+}
+
 QDoubleSpinBox* millimetres(const char* name, QWidget* parent, double max = 2000)
 {
     auto* box = new QDoubleSpinBox(parent);
@@ -468,7 +474,7 @@ void TReportDesignerFm::loadProperties()
     FontBox->setText(obj.font.family);
     FontSizeBox->setValue(obj.font.pointSize);
     BoldBox->setChecked(obj.font.bold);
-    AlignBox->setCurrentIndex(obj.alignment & Qt::AlignHCenter ? 1 : obj.alignment & Qt::AlignRight ? 2 : 0);
+    AlignBox->setCurrentIndex(alignIndex(obj.alignment));
     BorderBox->setChecked(obj.borders == BorderAll);
     WrapBox->setChecked(obj.wordWrap);
     BarcodeBox->setCurrentIndex(BarcodeBox->findData(int(obj.barcode)));
@@ -511,7 +517,9 @@ void TReportDesignerFm::applyProperties()
         o.font.pointSize = FontSizeBox->value();
         o.font.bold = BoldBox->isChecked();
         if (o.kind == ObjectKind::Text) {
-            o.alignment = Qt::Alignment(AlignBox->currentData().toInt()) | (o.alignment & Qt::AlignVertical_Mask);
+            // A justified text stays so until another alignment is picked.
+            if (AlignBox->currentIndex() != alignIndex(o.alignment))
+                o.alignment = Qt::Alignment(AlignBox->currentData().toInt()) | (o.alignment & Qt::AlignVertical_Mask);
             // Sides drawn one by one in a template stay as they are until the box is changed.
             if (BorderBox->isChecked() != (o.borders == BorderAll))
                 o.borders = BorderBox->isChecked() ? BorderAll : BorderNone;

@@ -128,7 +128,9 @@ TEST(ReportView, OnlyTheFirstDroppedFileOpensInItsFamilysWindow)
     EXPECT_EQ(w.preview->windowTitle(), QStringLiteral("FastReport 打印预览程序"));
     EXPECT_EQ(w.preview->report().pageCount(), 1);
     EXPECT_NE(toolAction(w.preview, "actionFind"), nullptr);
-    EXPECT_FALSE(toolAction(w.preview, "actionExportPdf")->isVisible()); // 2.x: no exports
+    EXPECT_FALSE(toolAction(w.preview, "actionExportPdf")->isVisible()); // 2.x: no exports, no page setup
+    for (QAction* a : w.preview->findChild<QToolBar*>()->actions())
+        EXPECT_FALSE(a->isVisible() && a->text() == QCoreApplication::translate("QPrintPreviewDialog", "Page setup"));
     EXPECT_EQ(toolAction(w.preview, "actionExportCsv"), nullptr);
     w.preview->close();
     EXPECT_EQ(w.openDropped({d.preparedFile("list.fp3")}).family, ReportFamily::V3);
