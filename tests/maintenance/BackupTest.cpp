@@ -1,11 +1,13 @@
 #include "maintenance/BackUpAccessUt.h"
 #include "maintenance/Backup.h"
 #include "support/Desk.h"
+#include "support/PosixLocks.h"
 #include "support/ScriptedPrompt.h"
 #include "support/Together.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -178,4 +180,25 @@ TEST(BackupWindow, BacksUpIntoTheChosenFolderAndListsTheFiles)
     w.Button1->click();
     ASSERT_EQ(prompt.messages.size(), 1);
     EXPECT_TRUE(prompt.messages[0].startsWith(QStringLiteral("备份失败!")));
+}
+
+TEST(BackupWindow, BackingUpBesideTheLiveDatabaseKeepsItsLocks)
+{
+    Desk d;
+    if (d.db().kind() != DbEngine::Sqlite)
+        GTEST_SKIP() << "the server's files are not ours";
+    const QString live = d.t.location().path;
+    const int held = test::locksHeldOn(live + QStringLiteral("-shm"));
+    const int heldOnFile = test::locksHeldOn(live);
+    ASSERT_GT(held, 0);
+    ASSERT_GT(heldOnFile, 0);
+    TBackUpAccessFm w(d.db(), d.clock); // starts in the database's own folder
+    EXPECT_EQ(w.folder(), QFileInfo(live).absolutePath());
+    ScriptedPrompt prompt;
+    w.Button1->click();
+    EXPECT_EQ(prompt.messages, QStringList{QStringLiteral("备份成功!")});
+    // Listing the folder named the database without opening it.
+    EXPECT_TRUE(Backup::filesIn(w.folder(), DbEngine::Sqlite).contains(QStringLiteral("book.db")));
+    EXPECT_EQ(test::locksHeldOn(live + QStringLiteral("-shm")), held);
+    EXPECT_EQ(test::locksHeldOn(live), heldOnFile);
 }
