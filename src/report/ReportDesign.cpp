@@ -181,6 +181,20 @@ void ReportDesign::setBandHeight(int band, double heightMm)
     modified_ = true;
 }
 
+int ReportDesign::addBand(BandKind kind)
+{
+    auto& bands = report_.bands;
+    for (int i = 0; i < bands.size(); ++i)
+        if (bands.at(i).kind == kind)
+            return i;
+    int at = 0;
+    while (at < bands.size() && int(bands.at(at).kind) < int(kind))
+        ++at;
+    bands.insert(at, ReportBand{kind, 10, {}});
+    modified_ = true;
+    return at;
+}
+
 void ReportDesign::setPage(const PageSetup& page)
 {
     if (report_.page == page)

@@ -49,6 +49,9 @@ public:
     // The new width and height (mm), never below 1 mm (a line may be 0 thick).
     void resizeObject(ObjectRef ref, QSizeF sizeMm);
     void setBandHeight(int band, double heightMm);
+    // Adds a band of a kind the report lacks, placed among the others in the
+    // order they print; returns its index (the existing one's when present).
+    int addBand(BandKind kind);
     void setPage(const PageSetup& page);
     void setTitle(const QString& title);
 

@@ -280,6 +280,15 @@ TReportDesignerFm::TReportDesignerFm(ReportFamily family, QWidget* parent) : QDi
         namedAction(ToolBar1, name, QStringLiteral("添加") + kindCaption(kind), this, [this, k = kind] { AddObject(k); });
     namedAction(ToolBar1, "actionDelete", QStringLiteral("删除"), this, &TReportDesignerFm::DeleteClick);
     ToolBar1->addSeparator();
+    BandKindBox = new QComboBox(ToolBar1);
+    BandKindBox->setObjectName(QStringLiteral("BandKindBox"));
+    BandKindBox->setAccessibleName(QStringLiteral("区域"));
+    for (BandKind kind : {BandKind::Title, BandKind::PageHeader, BandKind::ColumnHeader, BandKind::Data,
+                          BandKind::PageFooter, BandKind::Summary})
+        BandKindBox->addItem(bandCaption(ReportBand{kind, 0, {}}).section(u' ', 0, 0), int(kind));
+    ToolBar1->addWidget(BandKindBox);
+    namedAction(ToolBar1, "actionAddBand", QStringLiteral("添加区域"), this, &TReportDesignerFm::AddBandClick);
+    ToolBar1->addSeparator();
     namedAction(ToolBar1, "actionPreviewSample", QStringLiteral("预览(示例数据)"), this, [this] { PreviewClick(true); });
     namedAction(ToolBar1, "actionPreviewEmpty", QStringLiteral("预览(无数据)"), this, [this] { PreviewClick(false); });
 
@@ -564,6 +573,13 @@ void TReportDesignerFm::AddObject(ObjectKind kind)
         return;
     const int band = qBound(0, currentBand_, int(design_.report().bands.size()) - 1);
     selectObject(design_.addObject(band, kind));
+    refresh();
+}
+
+void TReportDesignerFm::AddBandClick()
+{
+    Canvas->select({});
+    currentBand_ = design_.addBand(BandKind(BandKindBox->currentData().toInt()));
     refresh();
 }
 

@@ -78,6 +78,8 @@ public:
     void SaveClick();
     void SaveAsClick();
     void AddObject(ObjectKind kind);
+    // Adds the band chosen in BandKindBox.
+    void AddBandClick();
     void DeleteClick();
     void PreviewClick(bool withSample);
 
@@ -108,6 +110,7 @@ public:
     QLineEdit* PictureEdit;
     QDoubleSpinBox* LineWidthBox;
     QDoubleSpinBox* BandHeightBox;
+    QComboBox* BandKindBox;
 
 protected:
     void closeEvent(QCloseEvent* event) override;

@@ -6,6 +6,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QDirIterator>
 #include <QDoubleSpinBox>
@@ -130,16 +131,30 @@ TEST(ReportDesigner, AddsMovesResizesEditsAndDeletesObjects)
     emit w.PictureEdit->editingFinished();
     EXPECT_EQ(w.design().object({0, 4}).picturePath, QStringLiteral(":/report-tests/logo.png"));
 
+    // A page footer goes below the data band, where it prints.
+    w.BandKindBox->setCurrentIndex(w.BandKindBox->findData(int(BandKind::PageFooter)));
+    w.findChild<QAction*>(QStringLiteral("actionAddBand"))->trigger();
+    w.BandKindBox->setCurrentIndex(w.BandKindBox->findData(int(BandKind::Title)));
+    w.findChild<QAction*>(QStringLiteral("actionAddBand"))->trigger();
+    ASSERT_EQ(w.design().report().bands.size(), 3);
+    EXPECT_EQ(w.design().report().bands.at(0).kind, BandKind::Title);
+    EXPECT_EQ(w.design().report().bands.at(2).kind, BandKind::PageFooter);
+    EXPECT_EQ(w.ObjectTree->topLevelItemCount(), 3);
+    w.AddObject(ObjectKind::Text); // into the new title band
+    EXPECT_EQ(w.design().report().bands.at(0).objects.size(), 1);
+    const int data = 1;
+
     // Delete the frame, change the band, save, read back.
-    w.selectObject({0, 3});
+    w.selectObject({data, 3});
     w.findChild<QAction*>(QStringLiteral("actionDelete"))->trigger();
-    EXPECT_EQ(w.design().report().bands.first().objects.size(), 4);
+    EXPECT_EQ(w.design().report().bands.at(data).objects.size(), 4);
+    w.setCurrentBand(data);
     w.BandHeightBox->setValue(25);
     EXPECT_TRUE(w.windowTitle().endsWith(QStringLiteral(" *")));
     w.SaveClick();
     EXPECT_FALSE(w.design().isModified());
     EXPECT_EQ(ReportTemplate::load(path), w.design().report());
-    EXPECT_EQ(ReportTemplate::load(path).bands.first().heightMm, 25);
+    EXPECT_EQ(ReportTemplate::load(path).bands.at(data).heightMm, 25);
 
     // Preview over the sample data shows the field's name; over none the data band prints no row.
     const QList<QStringList> sample = reportTextRows(w.design().preview(true, QDateTime::currentDateTime()));
@@ -147,7 +162,8 @@ TEST(ReportDesigner, AddsMovesResizesEditsAndDeletesObjects)
     for (const QStringList& row : sample)
         shown = shown || row.contains(QStringLiteral("书名: 名称"));
     EXPECT_TRUE(shown);
-    EXPECT_TRUE(reportTextRows(w.design().preview(false, QDateTime::currentDateTime())).isEmpty());
+    for (const QStringList& row : reportTextRows(w.design().preview(false, QDateTime::currentDateTime())))
+        EXPECT_FALSE(row.join(u' ').contains(QStringLiteral("书名")));
     w.findChild<QAction*>(QStringLiteral("actionPreviewSample"))->trigger();
     ASSERT_NE(w.lastPreview, nullptr);
     EXPECT_EQ(w.lastPreview->report().pageCount(), 1);
