@@ -68,6 +68,7 @@ public:
     // BEGIN IMMEDIATE already holds the write lock for the whole unit.
     QString forUpdate() const override { return {}; }
     QString lockName() const override { return {}; }
+    QString lockTablesForWrite(const QStringList&) const override { return {}; }
     QString boolLiteral(bool value) const override { return value ? QStringLiteral("1") : QStringLiteral("0"); }
     QString daysBetween(const QString& from, const QString& to) const override
     {
@@ -174,6 +175,10 @@ public:
     QString returningId() const override { return QStringLiteral(" returning id"); }
     QString forUpdate() const override { return QStringLiteral(" for update"); }
     QString lockName() const override { return QStringLiteral("select pg_advisory_xact_lock(hashtext(?))"); }
+    QString lockTablesForWrite(const QStringList& tables) const override
+    {
+        return QStringLiteral("lock table %1 in exclusive mode").arg(tables.join(QStringLiteral(", ")));
+    }
     QString boolLiteral(bool value) const override { return value ? QStringLiteral("true") : QStringLiteral("false"); }
     QString daysBetween(const QString& from, const QString& to) const override
     {

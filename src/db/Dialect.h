@@ -55,6 +55,11 @@ public:
     // row of the series exists; empty where the writing transaction already
     // holds the lock.
     virtual QString lockName() const = 0;
+    // A statement that keeps other workstations from writing the tables until
+    // the unit of work ends (they may still read), for a change that sets
+    // counters from what several tables hold; empty where the writing
+    // transaction already keeps every other writer out.
+    virtual QString lockTablesForWrite(const QStringList& tables) const = 0;
     // A yes/no literal for statement text.
     virtual QString boolLiteral(bool value) const = 0;
 

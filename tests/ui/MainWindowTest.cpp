@@ -3,6 +3,9 @@
 #include "app/SetDataUt.h"
 #include "catalogue/BkAddUt.h"
 #include "circulation/DueRecordUt.h"
+#include "maintenance/BackUpAccessUt.h"
+#include "maintenance/BatchDataUt.h"
+#include "maintenance/CleanDataUt.h"
 #include "support/ScriptedPrompt.h"
 #include "support/TestDb.h"
 #include "readers/RdChongZhiUt.h"
@@ -141,8 +144,33 @@ TEST(MainWindow, CaptionsAndStatusTextsComeFromTheLoginState)
     EXPECT_EQ(server.w->Label2->text(), QStringLiteral("  当前系统是: PostgreSQL"));
     ScriptedPrompt prompt;
     server.w->command(QStringLiteral("N49"))->trigger();
-    ASSERT_EQ(prompt.messages.size(), 1);
-    EXPECT_TRUE(prompt.messages[0].contains(QStringLiteral("备份")));
+    // The server is backed up through pg_dump where it is installed, else the operator is sent to its tools.
+    if (Backup::findPgDump().isEmpty()) {
+        ASSERT_EQ(prompt.messages.size(), 1);
+        EXPECT_TRUE(prompt.messages[0].contains(QStringLiteral("备份")));
+    } else {
+        EXPECT_EQ(prompt.messages, QStringList{});
+        EXPECT_NE(server.registry.find<TBackUpAccessFm>(), nullptr);
+    }
+}
+
+TEST(MainWindow, MaintenanceCommandsOpenTheirWindows)
+{
+    MainFixture f(everyRight());
+    f.w->command(QStringLiteral("N49"))->trigger();
+    EXPECT_NE(f.registry.find<TBackUpAccessFm>(), nullptr);
+    f.w->command(QStringLiteral("N39"))->trigger();
+    EXPECT_NE(f.registry.find<TCleanDataFm>(), nullptr);
+    f.w->command(QStringLiteral("N56"))->trigger();
+    EXPECT_NE(f.registry.find<TBatchDataFm>(), nullptr);
+
+    LoginState s = everyRight();
+    s.qxadmin = false;
+    MainFixture clerk(s);
+    ScriptedPrompt prompt;
+    clerk.w->command(QStringLiteral("N56"))->trigger();
+    EXPECT_EQ(prompt.messages, QStringList{QStringLiteral("没有权限!")});
+    EXPECT_EQ(clerk.registry.find<TBatchDataFm>(), nullptr);
 }
 
 TEST(MainWindow, LeavingAsksBothWays)

@@ -12,6 +12,9 @@
 #include "catalogue/CodeTableUt.h"
 #include "circulation/DueRecordUt.h"
 #include "db/Db.h"
+#include "maintenance/BackUpAccessUt.h"
+#include "maintenance/BatchDataUt.h"
+#include "maintenance/CleanDataUt.h"
 #include "ui/main/AboutUt.h"
 #include "ui/main/DesktopTools.h"
 #include "widgets/FormHelpers.h"
@@ -181,15 +184,24 @@ void TMainFm::buildMenus()
     QMenu* system = newMenu("N2", QStringLiteral("系统管理"));
     addCommand(system, "N3", QStringLiteral("系统管理员权限设置"), adminOnly(kNoRight, {}));
     addCommand(system, "N22", QStringLiteral("图书馆信息设置"), {});
-    addCommand(system, "N39", QStringLiteral("系 统 初 始 化"), {});
-    addCommand(system, "N49", QStringLiteral("备 份 数 据 库"),
-               state_.isServer() ? Handler([this] { Prompt::info(this, QStringLiteral("请使用PostgreSQL管理工具备份!")); })
-                                 : Handler());
+    addCommand(system, "N39", QStringLiteral("系 统 初 始 化"), [this] {
+        registry_.open<TCleanDataFm>(Mode::Modal, [this] { return new TCleanDataFm(db_, state_, this); });
+    });
+    addCommand(system, "N49", QStringLiteral("备 份 数 据 库"), [this] {
+        // The server is backed up through pg_dump where it is installed.
+        if (state_.isServer() && Backup::findPgDump().isEmpty()) {
+            Prompt::info(this, QStringLiteral("请使用PostgreSQL管理工具备份!"));
+            return;
+        }
+        registry_.open<TBackUpAccessFm>(Mode::Modal, [this] { return new TBackUpAccessFm(db_, clock_, this); });
+    });
     addCommand(system, "N47", QStringLiteral("数 据 库 设 置"), [this] {
         registry_.open<TSetDataFm>(Mode::Modal, [this] { return new TSetDataFm(state_, this); });
     });
     system->addSeparator();
-    addCommand(system, "N56", QStringLiteral("批处理数据"), adminOnly(kNoRight, {}));
+    addCommand(system, "N56", QStringLiteral("批处理数据"), adminOnly(kNoRight, [this] {
+        registry_.open<TBatchDataFm>(Mode::Modal, [this] { return new TBatchDataFm(db_, state_, this); });
+    }));
 
     QMenu* codes = newMenu("N5", QStringLiteral("基础信息设置"));
     auto codeTable = [this](const char* window) -> Handler {
