@@ -1,6 +1,8 @@
 #include "ui/main/MainUt.h"
 
 #include "admin/AdminLogUt.h"
+#include "admin/AdminUt.h"
+#include "admin/ChangePwdUt.h"
 #include "config/LoginState.h"
 #include "app/SetDataUt.h"
 #include "readers/RdAddUt.h"
@@ -147,7 +149,9 @@ void TMainFm::buildMenus()
         registry_.open<TRdAddFm>(Mode::Modal, [this] { return new TRdAddFm(db_, state_, clock_, this); });
     });
     addCommand(basic, "N31", QStringLiteral("添加期刊"), {});
-    addCommand(basic, "N10", QStringLiteral("修改密码"), {});
+    addCommand(basic, "N10", QStringLiteral("修改密码"), [this] {
+        registry_.open<TChangePwdFm>(Mode::Modal, [this] { return new TChangePwdFm(db_, state_, this); });
+    });
     addCommand(basic, "N55", QStringLiteral("收费"), [this] {
         // The charge window lives for the whole run and keeps its last entries.
         if (!chargeWindow_)
@@ -179,7 +183,9 @@ void TMainFm::buildMenus()
     });
 
     QMenu* system = newMenu("N2", QStringLiteral("系统管理"));
-    addCommand(system, "N3", QStringLiteral("系统管理员权限设置"), adminOnly(kNoRight, {}));
+    addCommand(system, "N3", QStringLiteral("系统管理员权限设置"), adminOnly(kNoRight, [this] {
+        registry_.open<TAdminFm>(Mode::Modal, [this] { return new TAdminFm(db_, this); });
+    }));
     addCommand(system, "N22", QStringLiteral("图书馆信息设置"), {});
     addCommand(system, "N39", QStringLiteral("系 统 初 始 化"), {});
     addCommand(system, "N49", QStringLiteral("备 份 数 据 库"),
