@@ -3,6 +3,7 @@
 #include "admin/AdminLogUt.h"
 #include "admin/AdminUt.h"
 #include "admin/ChangePwdUt.h"
+#include "admin/SysInfoSetUt.h"
 #include "config/LoginState.h"
 #include "app/SetDataUt.h"
 #include "readers/RdAddUt.h"
@@ -186,7 +187,9 @@ void TMainFm::buildMenus()
     addCommand(system, "N3", QStringLiteral("系统管理员权限设置"), adminOnly(kNoRight, [this] {
         registry_.open<TAdminFm>(Mode::Modal, [this] { return new TAdminFm(db_, this); });
     }));
-    addCommand(system, "N22", QStringLiteral("图书馆信息设置"), {});
+    addCommand(system, "N22", QStringLiteral("图书馆信息设置"), [this] {
+        registry_.open<TSysInfoSetFm>(Mode::Modal, [this] { return new TSysInfoSetFm(db_, state_, this); });
+    });
     addCommand(system, "N39", QStringLiteral("系 统 初 始 化"), {});
     addCommand(system, "N49", QStringLiteral("备 份 数 据 库"),
                state_.isServer() ? Handler([this] { Prompt::info(this, QStringLiteral("请使用PostgreSQL管理工具备份!")); })
