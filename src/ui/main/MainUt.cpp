@@ -2,6 +2,7 @@
 
 #include "admin/AdminLogUt.h"
 #include "admin/AdminUt.h"
+#include "admin/BkJySearchUt.h"
 #include "admin/ChangePwdUt.h"
 #include "admin/SysInfoSetUt.h"
 #include "config/LoginState.h"
@@ -223,7 +224,9 @@ void TMainFm::buildMenus()
     addCommand(codes, "a31", QStringLiteral("a3"), codeTable("Ta3Fm"));
 
     QMenu* queries = newMenu("N17", QStringLiteral("查询和统计"));
-    addCommand(queries, "N6", QStringLiteral("借出记录"), {});
+    addCommand(queries, "N6", QStringLiteral("借出记录"), [this] {
+        registry_.open<TBkJySearchFm>(Mode::Modal, [this] { return new TBkJySearchFm(db_, state_, clock_, this); });
+    });
     addCommand(queries, "N32", QStringLiteral("逾期记录"), [this] { openOverdueList(); });
     addCommand(queries, "N45", QStringLiteral("分 类 统 计"), {});
     addCommand(queries, "N33", QStringLiteral("入库信息统计"), {});
