@@ -1,6 +1,7 @@
 // The loan history search on 2,000,000 loans (SHELVAR_BENCH_LOANS sets
 // another count) on both engines (second argument: 0 SQLite, 1 PostgreSQL),
-// by reader, by item and by lending-date range. Each statement the search
+// by reader, by item and by lending-date range, and the whole history the
+// window lists when it opens. Each statement the search
 // builds is run through the list grid as the window shows it (the first page,
 // the footer totals left for after the first paint) beside the same work done
 // by the bare statement in the same run; the footer totals are measured apart,
@@ -12,6 +13,7 @@
 #include "widgets/DataGrid.h"
 
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <benchmark/benchmark.h>
 
 using namespace shelvar;
@@ -29,20 +31,21 @@ const bench::Sizes& sizes()
 // The generator lends from 2019-01-01 over 2,500 days.
 const QDate kFrom(2021, 9, 1);
 
-LoanConditions conditions(int which)
+LoanQuery search(int which)
 {
     LoanConditions c;
     switch (which) {
     case 0: c.读者编号 = QStringLiteral("R0054321"); break;
     case 1: c.编号 = QStringLiteral("B00001234"); break;
-    default: c.lent = std::pair{kFrom, kFrom.addDays(30)}; break;
+    case 2: c.lent = std::pair{kFrom, kFrom.addDays(30)}; break;
+    default: return {LoanRecords::listSql(), {}, {}}; // the list on opening
     }
-    return c;
+    return LoanRecords::build(c);
 }
 
 const char* caseName(int which)
 {
-    static const char* const names[] = {"by reader", "by item", "by lending dates"};
+    static const char* const names[] = {"by reader", "by item", "by lending dates", "all (opening)"};
     return names[which];
 }
 
@@ -70,7 +73,7 @@ void BM_LoanSearch_Grid(benchmark::State& state)
         state.SkipWithError("no PostgreSQL server: set SHELVAR_PG_HOST");
         return;
     }
-    const LoanQuery q = LoanRecords::build(conditions(int(state.range(0))));
+    const LoanQuery q = search(int(state.range(0)));
     DataGrid grid(*db);
     grid.setKeyField(QStringLiteral("id"));
     grid.setSummaries(kSummaries);
@@ -82,10 +85,10 @@ void BM_LoanSearch_Grid(benchmark::State& state)
     }
     label(state);
 }
-BENCHMARK(BM_LoanSearch_Grid)->ArgsProduct({{0, 1, 2}, {0, 1}})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoanSearch_Grid)->ArgsProduct({{0, 1, 2, 3}, {0, 1}})->Unit(benchmark::kMillisecond);
 
 // The same first page: the statement in the grid's order (the key), limited
-// to the grid's page, every row stepped through.
+// to the grid's page, every value of every row read.
 void BM_Baseline_FirstPage(benchmark::State& state)
 {
     Db* db = bench::sharedDatabase(int(state.range(1)), sizes());
@@ -93,7 +96,7 @@ void BM_Baseline_FirstPage(benchmark::State& state)
         state.SkipWithError("no PostgreSQL server: set SHELVAR_PG_HOST");
         return;
     }
-    const LoanQuery q = LoanRecords::build(conditions(int(state.range(0))));
+    const LoanQuery q = search(int(state.range(0)));
     QSqlQuery query(db->connection());
     query.setForwardOnly(true);
     query.prepare(q.sql + QStringLiteral(" order by id") + db->dialect().limit(DataGridModel::kPageSize));
@@ -103,7 +106,10 @@ void BM_Baseline_FirstPage(benchmark::State& state)
         query.exec();
         int rows = 0;
         while (query.next()) {
-            benchmark::DoNotOptimize(query.value(4));
+            // Every column, as the grid reads every column of its page.
+            const int columns = query.record().count();
+            for (int c = 0; c < columns; ++c)
+                benchmark::DoNotOptimize(query.value(c));
             ++rows;
         }
         if (rows < 1)
@@ -112,7 +118,7 @@ void BM_Baseline_FirstPage(benchmark::State& state)
     }
     label(state);
 }
-BENCHMARK(BM_Baseline_FirstPage)->ArgsProduct({{0, 1, 2}, {0, 1}})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Baseline_FirstPage)->ArgsProduct({{0, 1, 2, 3}, {0, 1}})->Unit(benchmark::kMillisecond);
 
 // The footer: the count and the five sums, read after the first paint.
 void BM_LoanSearch_Totals(benchmark::State& state)
@@ -122,7 +128,7 @@ void BM_LoanSearch_Totals(benchmark::State& state)
         state.SkipWithError("no PostgreSQL server: set SHELVAR_PG_HOST");
         return;
     }
-    const LoanQuery q = LoanRecords::build(conditions(int(state.range(0))));
+    const LoanQuery q = search(int(state.range(0)));
     DataGrid grid(*db);
     grid.setKeyField(QStringLiteral("id"));
     grid.setSummaries(kSummaries);
@@ -135,7 +141,7 @@ void BM_LoanSearch_Totals(benchmark::State& state)
     }
     label(state);
 }
-BENCHMARK(BM_LoanSearch_Totals)->ArgsProduct({{0, 1, 2}, {0, 1}})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoanSearch_Totals)->ArgsProduct({{0, 1, 2, 3}, {0, 1}})->Unit(benchmark::kMillisecond);
 
 void BM_Baseline_Totals(benchmark::State& state)
 {
@@ -144,8 +150,9 @@ void BM_Baseline_Totals(benchmark::State& state)
         state.SkipWithError("no PostgreSQL server: set SHELVAR_PG_HOST");
         return;
     }
-    const LoanQuery q = LoanRecords::build(conditions(int(state.range(0))));
-    const QString where = q.sql.mid(q.sql.indexOf(QStringLiteral(" where ")));
+    const LoanQuery q = search(int(state.range(0)));
+    const int at = q.sql.indexOf(QStringLiteral(" where "));
+    const QString where = at < 0 ? QString() : q.sql.mid(at);
     QSqlQuery query(db->connection());
     query.setForwardOnly(true);
     query.prepare(QStringLiteral("select count(*), sum(价格), sum(租金), sum(赔偿金额), sum(实际租金), sum(罚金) from 借出记录")
@@ -160,6 +167,6 @@ void BM_Baseline_Totals(benchmark::State& state)
     }
     label(state);
 }
-BENCHMARK(BM_Baseline_Totals)->ArgsProduct({{0, 1, 2}, {0, 1}})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Baseline_Totals)->ArgsProduct({{0, 1, 2, 3}, {0, 1}})->Unit(benchmark::kMillisecond);
 
 } // namespace
