@@ -1,6 +1,10 @@
 #include "ui/main/MainUt.h"
 
 #include "admin/AdminLogUt.h"
+#include "admin/AdminUt.h"
+#include "admin/BkJySearchUt.h"
+#include "admin/ChangePwdUt.h"
+#include "admin/SysInfoSetUt.h"
 #include "config/LoginState.h"
 #include "app/SetDataUt.h"
 #include "readers/RdAddUt.h"
@@ -150,7 +154,9 @@ void TMainFm::buildMenus()
         registry_.open<TRdAddFm>(Mode::Modal, [this] { return new TRdAddFm(db_, state_, clock_, this); });
     });
     addCommand(basic, "N31", QStringLiteral("添加期刊"), {});
-    addCommand(basic, "N10", QStringLiteral("修改密码"), {});
+    addCommand(basic, "N10", QStringLiteral("修改密码"), [this] {
+        registry_.open<TChangePwdFm>(Mode::Modal, [this] { return new TChangePwdFm(db_, state_, this); });
+    });
     addCommand(basic, "N55", QStringLiteral("收费"), [this] {
         // The charge window lives for the whole run and keeps its last entries.
         if (!chargeWindow_)
@@ -182,8 +188,12 @@ void TMainFm::buildMenus()
     });
 
     QMenu* system = newMenu("N2", QStringLiteral("系统管理"));
-    addCommand(system, "N3", QStringLiteral("系统管理员权限设置"), adminOnly(kNoRight, {}));
-    addCommand(system, "N22", QStringLiteral("图书馆信息设置"), {});
+    addCommand(system, "N3", QStringLiteral("系统管理员权限设置"), adminOnly(kNoRight, [this] {
+        registry_.open<TAdminFm>(Mode::Modal, [this] { return new TAdminFm(db_, this); });
+    }));
+    addCommand(system, "N22", QStringLiteral("图书馆信息设置"), [this] {
+        registry_.open<TSysInfoSetFm>(Mode::Modal, [this] { return new TSysInfoSetFm(db_, state_, this); });
+    });
     addCommand(system, "N39", QStringLiteral("系 统 初 始 化"), [this] {
         registry_.open<TCleanDataFm>(Mode::Modal, [this] { return new TCleanDataFm(db_, state_, this); });
     });
@@ -226,7 +236,9 @@ void TMainFm::buildMenus()
     addCommand(codes, "a31", QStringLiteral("a3"), codeTable("Ta3Fm"));
 
     QMenu* queries = newMenu("N17", QStringLiteral("查询和统计"));
-    addCommand(queries, "N6", QStringLiteral("借出记录"), {});
+    addCommand(queries, "N6", QStringLiteral("借出记录"), [this] {
+        registry_.open<TBkJySearchFm>(Mode::Modal, [this] { return new TBkJySearchFm(db_, state_, clock_, this); });
+    });
     addCommand(queries, "N32", QStringLiteral("逾期记录"), [this] { openOverdueList(); });
     addCommand(queries, "N45", QStringLiteral("分 类 统 计"), {});
     addCommand(queries, "N33", QStringLiteral("入库信息统计"), {});
