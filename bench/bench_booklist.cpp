@@ -74,8 +74,8 @@ constexpr int kLabels = 10000;
 const QString kLabelRange = QStringLiteral("select * from 图书 where 编号 >= ? and 编号 < ?");
 QVariantList labelRange()
 {
-    return {QStringLiteral("B%1").arg(100000, 8, 10, QLatin1Char('0')),
-            QStringLiteral("B%1").arg(100000 + kLabels, 8, 10, QLatin1Char('0'))};
+    return {QStringLiteral("B%1").arg(0, 8, 10, QLatin1Char('0')),
+            QStringLiteral("B%1").arg(kLabels, 8, 10, QLatin1Char('0'))};
 }
 
 std::map<std::pair<int, int>, double> g_bare;
@@ -197,7 +197,7 @@ void BM_List(benchmark::State& state)
             shown->showAllClick();
         }
         if (c == Labels)
-            shown->showQuery(kLabelRange, labelRange());
+            shown->showNewList(kLabelRange, labelRange());
         const auto start = std::chrono::steady_clock::now();
         switch (c) {
         case Open: {
@@ -229,7 +229,7 @@ void BM_List(benchmark::State& state)
             const SearchCase s = searchOf(c);
             const BookQuery q = BookList(*db).search(QString::fromUtf8(s.field), QString::fromUtf8(s.value), false,
                                                      std::nullopt);
-            shown->showQuery(q.sql, q.params);
+            shown->showNewList(q.sql, q.params);
             shown->grid->view()->viewport()->repaint();
             benchmark::DoNotOptimize(shown->grid->value(0, QStringLiteral("编号")));
         }
@@ -244,6 +244,38 @@ void BM_List(benchmark::State& state)
     label(state);
 }
 BENCHMARK(BM_List)->ArgsProduct({benchmark::CreateDenseRange(0, CaseCount - 1, 1), {0, 1}})
+    ->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The same searches and the first page without a widget: the grid's model alone.
+void BM_Model(benchmark::State& state)
+{
+    const int c = int(state.range(0));
+    SHELVAR_BENCH_DB(state, sizes());
+    double total = 0;
+    for (auto _ : state) {
+        DataGridModel model(*db);
+        model.setKeyField(QStringLiteral("编号"));
+        model.setDefaultOrder({{QStringLiteral("编号")}, {QStringLiteral("条形码")}});
+        const auto start = std::chrono::steady_clock::now();
+        if (c == Open) {
+            model.setQuery(BookList::initialSql());
+        } else {
+            const SearchCase s = searchOf(c);
+            const BookQuery q = BookList(*db).search(QString::fromUtf8(s.field), QString::fromUtf8(s.value), false,
+                                                     std::nullopt);
+            model.setQuery(q.sql, q.params);
+        }
+        benchmark::DoNotOptimize(model.value(0, 0));
+        const double s = seconds(start);
+        state.SetIterationTime(s);
+        total += s;
+    }
+    const auto bare = g_bare.find({c, int(state.range(1))});
+    if (bare != g_bare.end() && bare->second > 0 && state.iterations() > 0)
+        state.counters["x_bare"] = total / double(state.iterations()) / bare->second;
+    label(state);
+}
+BENCHMARK(BM_Model)->ArgsProduct({{Open, Title1, Title2, Title3, Py1, Py2, Py3}, {0, 1}})
     ->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -187,12 +187,19 @@ void TBkSearchFm::searchClick()
         Prompt::info(this, q.refusal);
         return;
     }
-    showQuery(q.sql, q.params);
+    showNewList(q.sql, q.params);
+}
+
+bool TBkSearchFm::showNewList(const QString& sql, const QVariantList& params)
+{
+    // A new list starts at its first row: the old current book is not looked for in it.
+    grid->clear();
+    return showQuery(sql, params);
 }
 
 void TBkSearchFm::showCombined(const BookQuery& q)
 {
-    if (!showQuery(q.sql, q.params))
+    if (!showNewList(q.sql, q.params))
         return;
     if (!q.sortField.isEmpty())
         grid->sortBy(q.sortField, q.sortDescending ? Qt::DescendingOrder : Qt::AscendingOrder);
@@ -262,7 +269,7 @@ void TBkSearchFm::deleteClick()
 
 void TBkSearchFm::showAllClick()
 {
-    showQuery(BookList::allSql());
+    showNewList(BookList::allSql());
 }
 
 std::optional<PreparedReport> TBkSearchFm::preparePrint(BookPrint print, bool currentRowOnly)

@@ -53,6 +53,8 @@ public:
     void showTotals();
     // After book entry: the books entered last.
     void reloadAfterEntry();
+    // Shows the rows of a new statement from its first row; false when refused.
+    bool showNewList(const QString& sql, const QVariantList& params = {});
     // Shows a statement from the combination search with its order.
     void showCombined(const BookQuery& query);
 

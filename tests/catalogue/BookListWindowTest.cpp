@@ -4,6 +4,8 @@
 #include "catalogue/BkSearchUt.h"
 #include "catalogue/BkTuiJianUt.h"
 #include "catalogue/StockModifyUt.h"
+#include "spreadsheet/ExcelExport.h"
+#include "spreadsheet/WorkbookReader.h"
 #include "support/Desk.h"
 #include "support/ScriptedPrompt.h"
 #include "widgets/ModelRoles.h"
@@ -18,6 +20,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -360,4 +363,32 @@ TEST(BookListWindow, RecommendationsFromTheListAndTheirWindow)
               (QStringList{QStringLiteral("您是否要全部删除"), QStringLiteral("删除完毕!")}));
     EXPECT_EQ(d.count("select count(*) from b_tuiJian"), 0);
     EXPECT_EQ(list.grid->rowCount(), 0);
+}
+
+TEST(BookListWindow, ExportKeepsEveryFieldOfTheShownList)
+{
+    BookDesk d;
+    TBkSearchFm w(d.db(), d.state, d.clock, d.registry);
+    w.ComboBox1->setCurrentText(QStringLiteral("名称"));
+    w.Edit1->setText(QStringLiteral("数据"));
+    w.Button1->click();
+    w.grid->sortBy(QStringLiteral("编号"), Qt::DescendingOrder);
+    QTemporaryDir dir;
+    QString error;
+    const QString path = dir.filePath(QStringLiteral("books.xlsx"));
+    ASSERT_EQ(writeGridToXlsx(*w.grid->model(), path, {}, [](qint64, qint64) { return true; }, &error), 2)
+        << error.toStdString();
+    auto reader = WorkbookReader::open(path, &error);
+    ASSERT_TRUE(reader) << error.toStdString();
+    SheetData sheet;
+    ASSERT_TRUE(reader->readSheet(0, &sheet, &error));
+    QStringList header;
+    for (const QVariant& v : sheet.rows.value(0))
+        header << v.toString().toLower();
+    QStringList expected = d.db().columns(QStringLiteral("图书"));
+    for (QString& name : expected)
+        name = name.toLower();
+    EXPECT_EQ(header, expected); // hidden columns too, in the table's order
+    EXPECT_EQ(sheet.rows.value(1).value(0).toString(), QStringLiteral("B2"));
+    EXPECT_EQ(sheet.rows.value(2).value(0).toString(), QStringLiteral("B1"));
 }
