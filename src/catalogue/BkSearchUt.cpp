@@ -16,6 +16,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QEvent>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -156,9 +157,19 @@ void TBkSearchFm::FormShow()
     editButton->setEnabled(state_.qxbkxg);
     deleteButton->setEnabled(state_.qxdel);
     showQuery(BookList::initialSql());
-    // The totals read the whole catalogue: they follow the first paint.
+    // The totals read the whole catalogue: they follow the first paint of the rows.
     Label1->clear();
-    QTimer::singleShot(0, this, [this] { runHandler(this, [this] { showTotals(); }); });
+    totalsAfterPaint_ = true;
+    grid->view()->viewport()->installEventFilter(this);
+}
+
+bool TBkSearchFm::eventFilter(QObject* watched, QEvent* event)
+{
+    if (totalsAfterPaint_ && event->type() == QEvent::Paint && watched == grid->view()->viewport()) {
+        totalsAfterPaint_ = false;
+        QTimer::singleShot(0, this, [this] { runHandler(this, [this] { showTotals(); }); });
+    }
+    return ListWindow::eventFilter(watched, event);
 }
 
 void TBkSearchFm::showTotals()

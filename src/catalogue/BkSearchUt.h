@@ -98,12 +98,16 @@ public:
     QPushButton* Button2;     // 组合查询
     QLabel* Label1;           // the totals
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     QString currentBook() const;
     void showPrint(std::optional<PreparedReport> report, const QString& title);
 
     const LoginState& state_;
     WindowRegistry& registry_;
+    bool totalsAfterPaint_ = false;
 };
 
 } // namespace shelvar

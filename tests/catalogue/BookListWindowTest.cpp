@@ -97,8 +97,11 @@ TEST(BookListWindow, OpensWithColumnsTotalsAndPermissions)
     w.grid->model()->ensureTotals();
     EXPECT_EQ(w.grid->summaryText(QStringLiteral("编号")), QStringLiteral("3"));
     EXPECT_EQ(w.grid->summaryText(QStringLiteral("数量")), QStringLiteral("6"));
-    // The totals label follows the first paint.
+    // The totals label follows the first paint of the rows.
+    QTest::qWait(20);
     EXPECT_TRUE(w.Label1->text().isEmpty());
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
     QTest::qWait(20);
     EXPECT_EQ(w.Label1->text(), QStringLiteral("总记录数:3 总数量:6 总价格:91.25"));
 }
