@@ -131,6 +131,15 @@ std::pair<QString, QVariantList> bareStatement(Db& db, int c)
     }
 }
 
+// The engine is the second argument (the first is the case).
+Db* openDb(benchmark::State& state)
+{
+    Db* db = bench::sharedDatabase(int(state.range(1)), sizes());
+    if (!db)
+        state.SkipWithError("no PostgreSQL server: set SHELVAR_PG_HOST");
+    return db;
+}
+
 PreparedReport renderLabels(const ReportDataSource& rows)
 {
     return prepareBookPrint(QStringLiteral(SHELVAR_SOURCE_DIR "/rp/bkfr3.frf"), &rows, QDateTime::currentDateTime());
@@ -139,7 +148,9 @@ PreparedReport renderLabels(const ReportDataSource& rows)
 void BM_Bare(benchmark::State& state)
 {
     const int c = int(state.range(0));
-    SHELVAR_BENCH_DB(state, sizes());
+    Db* db = openDb(state);
+    if (!db)
+        return;
     const auto [sql, params] = bareStatement(*db, c);
     QSqlQuery q(db->connection());
     q.setForwardOnly(true);
@@ -175,7 +186,9 @@ BENCHMARK(BM_Bare)->ArgsProduct({benchmark::CreateDenseRange(0, CaseCount - 1, 1
 void BM_List(benchmark::State& state)
 {
     const int c = int(state.range(0));
-    SHELVAR_BENCH_DB(state, sizes());
+    Db* db = openDb(state);
+    if (!db)
+        return;
     LoginState login;
     login.currentAdmin = QStringLiteral("超级管理员");
     login.qxadddata = login.qxbkxg = login.qxdel = login.qxadmin = true;
@@ -250,7 +263,9 @@ BENCHMARK(BM_List)->ArgsProduct({benchmark::CreateDenseRange(0, CaseCount - 1, 1
 void BM_Model(benchmark::State& state)
 {
     const int c = int(state.range(0));
-    SHELVAR_BENCH_DB(state, sizes());
+    Db* db = openDb(state);
+    if (!db)
+        return;
     double total = 0;
     for (auto _ : state) {
         DataGridModel model(*db);

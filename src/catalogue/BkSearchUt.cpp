@@ -25,9 +25,11 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableView>
+#include <QThread>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <memory>
 
 namespace shelvar {
 
@@ -167,9 +169,43 @@ bool TBkSearchFm::eventFilter(QObject* watched, QEvent* event)
 {
     if (totalsAfterPaint_ && event->type() == QEvent::Paint && watched == grid->view()->viewport()) {
         totalsAfterPaint_ = false;
-        QTimer::singleShot(0, this, [this] { runHandler(this, [this] { showTotals(); }); });
+        QTimer::singleShot(0, this, [this] { runHandler(this, [this] { startTotals(); }); });
     }
     return ListWindow::eventFilter(watched, event);
+}
+
+TBkSearchFm::~TBkSearchFm()
+{
+    // Closing waits for totals still being read (their connection is the thread's own).
+    if (totalsThread_) {
+        totalsThread_->wait();
+        delete totalsThread_;
+    }
+}
+
+void TBkSearchFm::startTotals()
+{
+    if (totalsThread_)
+        return;
+    // The totals read the whole catalogue: on a connection of their own, so
+    // that the list answers the operator meanwhile.
+    auto result = std::make_shared<std::optional<QString>>();
+    const DbLocation where = db_.location();
+    totalsThread_ = QThread::create([where, result] {
+        try {
+            auto db = Db::open(where);
+            *result = BookList(*db).totalsText();
+        } catch (const std::exception&) {
+            // The totals are a courtesy: a refusal leaves the label as it is.
+        }
+    });
+    connect(totalsThread_, &QThread::finished, this, [this, result] {
+        if (*result)
+            Label1->setText(**result);
+        totalsThread_->deleteLater();
+        totalsThread_ = nullptr;
+    });
+    totalsThread_->start(QThread::LowPriority);
 }
 
 void TBkSearchFm::showTotals()

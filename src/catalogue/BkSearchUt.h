@@ -16,6 +16,7 @@ class QLineEdit;
 class QMenu;
 class QPushButton;
 class QRadioButton;
+class QThread;
 
 namespace shelvar {
 
@@ -49,8 +50,12 @@ public:
     void recommendClick();  // 推荐 (context menu)
     void combinedClick();   // 组合查询
 
-    // The totals over the whole catalogue into the label (after the first paint).
+    ~TBkSearchFm() override;
+
+    // The totals over the whole catalogue into the label, read now.
     void showTotals();
+    // The same read on a thread with its own connection, shown when they arrive.
+    void startTotals();
     // After book entry: the books entered last.
     void reloadAfterEntry();
     // Shows the rows of a new statement from its first row; false when refused.
@@ -108,6 +113,7 @@ private:
     const LoginState& state_;
     WindowRegistry& registry_;
     bool totalsAfterPaint_ = false;
+    QThread* totalsThread_ = nullptr;
 };
 
 } // namespace shelvar

@@ -39,7 +39,12 @@ QString dateRange()
 
 QString BookList::initialSql()
 {
-    return QStringLiteral("select * from 图书 order by 编号, 条形码 limit 2000");
+    // The first 2000 by 编号 (the key, so 条形码 never decides) as a range of
+    // the key: the list pages through it on the key's index instead of
+    // sorting a sub-select of 2000 rows for every page.
+    return QStringLiteral("select * from 图书 where 编号 <= coalesce("
+                          "(select 编号 from 图书 order by 编号 limit 1 offset 1999), "
+                          "(select max(编号) from 图书))");
 }
 
 QString BookList::allSql()

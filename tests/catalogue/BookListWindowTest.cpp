@@ -102,7 +102,7 @@ TEST(BookListWindow, OpensWithColumnsTotalsAndPermissions)
     EXPECT_TRUE(w.Label1->text().isEmpty());
     w.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
-    QTest::qWait(20);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !w.Label1->text().isEmpty(); }, 10000));
     EXPECT_EQ(w.Label1->text(), QStringLiteral("总记录数:3 总数量:6 总价格:91.25"));
 }
 
@@ -394,4 +394,25 @@ TEST(BookListWindow, ExportKeepsEveryFieldOfTheShownList)
     EXPECT_EQ(header, expected); // hidden columns too, in the table's order
     EXPECT_EQ(sheet.rows.value(1).value(0).toString(), QStringLiteral("B2"));
     EXPECT_EQ(sheet.rows.value(2).value(0).toString(), QStringLiteral("B1"));
+}
+
+TEST(BookListWindow, EditorLooksUpThePublisherAndOpensOnlyADocumentThatExists)
+{
+    BookDesk d;
+    d.db().execute(QStringLiteral("insert into 出版社名(出版社名, isbn) values ('清华大学出版社', '7-302'), ('分社', '7-3021')"));
+    ScriptedPrompt prompt;
+    TBkEditFm edit(d.db(), d.state, d.clock, d.registry, QStringLiteral("B1"));
+    edit.DBEdit2->setText(QStringLiteral("9787302123456"));
+    edit.DBEdit2->setFocus();
+    QTest::keyClick(edit.DBEdit2, Qt::Key_Return);
+    EXPECT_EQ(edit.DBEdit12->text(), QStringLiteral("7-302"));
+    EXPECT_EQ(edit.DBComboBox1->currentText(), QStringLiteral("清华大学出版社"));
+    edit.DBEdit14->setText(QStringLiteral("/no/such/file.pdf"));
+    edit.Button4->click();
+    EXPECT_EQ(prompt.messages.last(), QStringLiteral("无法打开电子文档: /no/such/file.pdf"));
+    edit.Button1->click();
+    EXPECT_EQ(d.stored("出版社", "B1"), QStringLiteral("清华大学出版社"));
+    EXPECT_EQ(d.stored("isbn", "B1"), QStringLiteral("7-302"));
+    EXPECT_EQ(d.stored("绝对地址", "B1"), QStringLiteral("/no/such/file.pdf"));
+    EXPECT_EQ(d.stored("图片地址", "B1"), QString()); // only 绝对地址 is this window's
 }
