@@ -3,6 +3,7 @@
 // PostgreSQL). Each path is measured beside its bare statement in the same
 // run (counter x_bare = list / bare):
 //   opening the list (window made, first rows painted)  vs  its first 64 rows by 编号
+//   (the model alone as well, and the searches' model alone)
 //   the totals label                                     vs  the one aggregate statement
 //   contains on 名称 and on py, 1, 2 and 3+ characters    vs  the same condition, first 64 by 编号
 //   a header sort on 入库时间 of the whole catalogue     vs  the sorted first 64
@@ -273,7 +274,8 @@ void BM_Model(benchmark::State& state)
         model.setDefaultOrder({{QStringLiteral("编号")}, {QStringLiteral("条形码")}});
         const auto start = std::chrono::steady_clock::now();
         if (c == Open) {
-            model.setQuery(BookList::initialSql());
+            const BookQuery first = BookList(*db).initialQuery();
+            model.setQuery(first.sql, first.params);
         } else {
             const SearchCase s = searchOf(c);
             const BookQuery q = BookList(*db).search(QString::fromUtf8(s.field), QString::fromUtf8(s.value), false,

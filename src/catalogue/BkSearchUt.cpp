@@ -158,7 +158,12 @@ void TBkSearchFm::FormShow()
     addButton->setEnabled(state_.qxadddata);
     editButton->setEnabled(state_.qxbkxg);
     deleteButton->setEnabled(state_.qxdel);
-    showQuery(BookList::initialSql());
+    try {
+        const BookQuery first = BookList(db_).initialQuery();
+        showQuery(first.sql, first.params);
+    } catch (const DbError& e) {
+        Prompt::error(this, e.message());
+    }
     // The totals read the whole catalogue: they follow the first paint of the rows.
     Label1->clear();
     totalsAfterPaint_ = true;

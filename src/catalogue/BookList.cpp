@@ -37,14 +37,19 @@ QString dateRange()
 
 } // namespace
 
-QString BookList::initialSql()
+BookQuery BookList::initialQuery() const
 {
     // The first 2000 by 编号 (the key, so 条形码 never decides) as a range of
-    // the key: the list pages through it on the key's index instead of
-    // sorting a sub-select of 2000 rows for every page.
-    return QStringLiteral("select * from 图书 where 编号 <= coalesce("
-                          "(select 编号 from 图书 order by 编号 limit 1 offset 1999), "
-                          "(select max(编号) from 图书))");
+    // the key, its end read once: the list then pages on the key's index.
+    BookQuery q;
+    q.sql = allSql();
+    const QVariant last = db_.scalar(QStringLiteral("select 编号 from 图书 order by 编号") + db_.dialect().limit(1)
+                                     + QStringLiteral(" offset 1999"));
+    if (last.isValid() && !last.isNull()) {
+        q.sql += QStringLiteral(" where 编号 <= ?");
+        q.params = {last};
+    }
+    return q;
 }
 
 QString BookList::allSql()

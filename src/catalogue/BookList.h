@@ -42,7 +42,7 @@ public:
     explicit BookList(Db& db) : db_(db) {}
 
     // The list when the window opens: the first 2000 books by 编号 and 条形码.
-    static QString initialSql();
+    BookQuery initialQuery() const;
     // 显示全部.
     static QString allSql();
     // After book entry: the 100 books entered last.
