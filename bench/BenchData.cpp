@@ -3,6 +3,7 @@
 #include "db/Db.h"
 #include "db/Money.h"
 #include "db/Schema.h"
+#include "db/TextHelpers.h"
 
 #include <QDate>
 #include <map>
@@ -56,15 +57,16 @@ void generate(Db& db, const Sizes& sizes)
         for (int i = 0; i < sizes.books; ++i) {
             const QString number = QStringLiteral("B%1").arg(i, 8, 10, QLatin1Char('0'));
             const QString cls = QStringLiteral("TP%1").arg(i % 500);
+            const QString title = QStringLiteral("%1 %2").arg(QString::fromUtf8(kTitles[i % 12])).arg(i);
             const QVariantList values{
                 number, QStringLiteral("%1").arg(1000000 + i / 3), // three copies share a barcode
-                QStringLiteral("%1 %2").arg(QString::fromUtf8(kTitles[i % 12])).arg(i),
+                title,
                 QStringLiteral("出版社%1").arg(i % 50), cls, QString::fromUtf8(kCategories[i % 5]),
                 QStringLiteral("书架%1").arg(i % 20), QStringLiteral("%1/%2").arg(cls).arg(i / 500 + 1),
                 i / 500 + 1, QStringLiteral("作者%1").arg(i % 1000), int(rng.bounded(4)),
                 QVariant::fromValue(Money::fromUnits(100000 + rng.bounded(900000))),
                 QStringLiteral("978750%1").arg(i % 10000000, 7, 10, QLatin1Char('0')), int(rng.bounded(30)),
-                QStringLiteral("正常"), QStringLiteral("PY"), QStringLiteral("人民币"), QStringLiteral("普通"),
+                QStringLiteral("正常"), MakePy(title), QStringLiteral("人民币"), QStringLiteral("普通"),
                 QStringLiteral("超级管理员"), QDateTime(start.addDays(i % 2000), QTime(10, 0))};
             for (const QVariant& v : values)
                 book.addBindValue(db.dialect().bindable(v));

@@ -171,6 +171,32 @@ int migrate(Db& db, const std::vector<Step>& steps)
     return ran;
 }
 
+namespace {
+
+// The book list's contains-search on py (pinyin initials) joins the trigram index of 图书.
+void indexBookPinyin(Db& db)
+{
+    if (db.kind() == DbEngine::Sqlite) {
+        // An FTS5 table's columns are fixed: it is made again over the rows.
+        for (const char* trigger : {"_fts_ai", "_fts_ad", "_fts_au"})
+            db.exec(QStringLiteral("drop trigger if exists 图书%1").arg(QString::fromUtf8(trigger)));
+        db.exec(QStringLiteral("drop table if exists 图书_fts"));
+        for (const TextIndex& index : textIndexes())
+            if (index.table == QStringLiteral("图书"))
+                for (const QString& statement : db.dialect().textIndexStatements(index.table, index.columns))
+                    db.exec(statement);
+        return;
+    }
+    try {
+        // A savepoint: a server without pg_trgm keeps scanning, as createTextIndexes allows.
+        db.transact([&] { db.exec(QStringLiteral("create index if not exists 图书_py_trgm on 图书 using gin (py gin_trgm_ops)")); });
+    } catch (const DbError& e) {
+        qWarning("the trigram index of 图书.py was not made; searches on py scan: %s", qPrintable(e.message()));
+    }
+}
+
+} // namespace
+
 const std::vector<Step>& steps()
 {
     // Version 1 is the first shape; each later shape adds its step here, and
@@ -178,6 +204,7 @@ const std::vector<Step>& steps()
     static const std::vector<Step> all{
         {2, [](Db& db) { createTextIndexes(db); }},
         {3, [](Db& db) { db.exec(QStringLiteral("create index if not exists 图书_分类号_zch on 图书(分类号, zch)")); }},
+        {4, [](Db& db) { indexBookPinyin(db); }},
     };
     return all;
 }
@@ -187,7 +214,7 @@ const std::vector<TextIndex>& textIndexes()
     static const std::vector<TextIndex> all{
         {QStringLiteral("图书"), QStringLiteral("编号"),
          {QStringLiteral("名称"), QStringLiteral("作者"), QStringLiteral("出版社"), QStringLiteral("索书号"),
-          QStringLiteral("isbn")}},
+          QStringLiteral("isbn"), QStringLiteral("py")}},
         {QStringLiteral("期刊"), QStringLiteral("编号"),
          {QStringLiteral("名称"), QStringLiteral("出版社"), QStringLiteral("ISSN"), QStringLiteral("国内统一刊号")}},
         {QStringLiteral("读者库"), QStringLiteral("读者编号"),

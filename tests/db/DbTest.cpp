@@ -189,7 +189,7 @@ TEST(Schema, AnOlderCatalogueGainsTheIndexOfClassAndSequenceNumber)
     Db& db = t.db();
     db.exec(QStringLiteral("drop index 图书_分类号_zch"));
     db.execute(QStringLiteral("update shelvar_schema set version = 2"));
-    EXPECT_EQ(schema::migrate(db), 1);
+    EXPECT_EQ(schema::migrate(db), schema::kCurrentVersion - 2);
     EXPECT_EQ(schema::version(db), schema::kCurrentVersion);
     // It is there: making it again is refused.
     EXPECT_THROW(db.exec(QStringLiteral("create index 图书_分类号_zch on 图书(分类号, zch)")), DbError);

@@ -2,6 +2,8 @@
 #include "config/LoginState.h"
 #include "app/SetDataUt.h"
 #include "catalogue/BkAddUt.h"
+#include "catalogue/BkSearchUt.h"
+#include "catalogue/BkTuiJianUt.h"
 #include "circulation/DueRecordUt.h"
 #include "maintenance/BackUpAccessUt.h"
 #include "maintenance/BatchDataUt.h"
@@ -69,7 +71,7 @@ TEST(MainWindow, PermissionGatingAsATable)
     const Case cases[] = {
         {&LoginState::qxborrow, {"N28", "N38", "ToolButton1"}},
         {&LoginState::qxreturn, {"N29", "ToolButton2"}},
-        {&LoginState::qxbk, {"ToolButton3"}},
+        {&LoginState::qxbk, {"N11", "ToolButton3"}},
         {&LoginState::qxrd, {"N23", "ToolButton4"}},
         {&LoginState::qxadddata, {"N25", "N26"}},
         {&LoginState::qxsysset, {"ToolButton5"}},
@@ -217,6 +219,20 @@ TEST(MainWindow, OneInstancePerWindowAndTheAboutBox)
     EXPECT_NE(f.registry.find<TSetDataFm>(), nullptr);
     f.w->command(QStringLiteral("N25"))->trigger();
     EXPECT_NE(f.registry.find<TBkAddFm>(), nullptr);
+    f.w->command(QStringLiteral("N11"))->trigger();
+    auto* books = f.registry.find<TBkSearchFm>();
+    ASSERT_NE(books, nullptr);
+    EXPECT_TRUE(books->isMaximized());
+    // A book entered from the main window's command shows in the open list.
+    ScriptedPrompt prompt;
+    auto* entry = f.registry.find<TBkAddFm>();
+    entry->Edit1->setText(QStringLiteral("M1"));
+    entry->Edit3->setText(QStringLiteral("9787302123456"));
+    entry->Edit2->setPlainText(QStringLiteral("主窗口录入的书"));
+    entry->Button1->click();
+    EXPECT_TRUE(books->grid->locate(QStringLiteral("编号"), QStringLiteral("M1")));
+    f.w->command(QStringLiteral("BS1"))->trigger();
+    EXPECT_NE(f.registry.find<TBkTuiJianFm>(), nullptr);
 }
 
 TEST(MainWindow, ToolsSayWhenNoProgramIsInstalled)

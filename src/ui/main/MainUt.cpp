@@ -13,6 +13,8 @@
 #include "readers/ShouRuCountUt.h"
 #include "report/ReportOutput.h"
 #include "catalogue/BkAddUt.h"
+#include "catalogue/BkSearchUt.h"
+#include "catalogue/BkTuiJianUt.h"
 #include "catalogue/CodeTableUt.h"
 #include "circulation/DueRecordUt.h"
 #include "db/Db.h"
@@ -148,7 +150,14 @@ void TMainFm::buildMenus()
     addCommand(basic, "N29", QStringLiteral("归    还"), {})->setShortcut(Qt::Key_F6);
     addCommand(basic, "N38", QStringLiteral("续    借"), {});
     addCommand(basic, "N25", QStringLiteral("添加图书"), [this] {
-        registry_.open<TBkAddFm>(Mode::Modal, [this] { return new TBkAddFm(db_, state_, clock_, this); });
+        registry_.open<TBkAddFm>(Mode::Modal, [this] {
+            auto* w = new TBkAddFm(db_, state_, clock_, this);
+            connect(w, &TBkAddFm::booksAdded, this, [this] {
+                if (auto* list = registry_.find<TBkSearchFm>())
+                    list->reloadAfterEntry();
+            });
+            return w;
+        });
     });
     addCommand(basic, "N26", QStringLiteral("添加读者"), [this] {
         registry_.open<TRdAddFm>(Mode::Modal, [this] { return new TRdAddFm(db_, state_, clock_, this); });
@@ -168,7 +177,13 @@ void TMainFm::buildMenus()
             chargeWindow_->show();
     });
     basic->addSeparator();
-    addCommand(basic, "N11", QStringLiteral("图书管理"), {});
+    addCommand(basic, "N11", QStringLiteral("图书管理"), [this] {
+        registry_.open<TBkSearchFm>(Mode::Modal, [this] {
+            auto* w = new TBkSearchFm(db_, state_, clock_, registry_, this);
+            w->setWindowState(Qt::WindowMaximized);
+            return w;
+        });
+    });
     addCommand(basic, "N23", QStringLiteral("读者管理"), [this] {
         registry_.open<TRdSearchFm>(Mode::Modal, [this] {
             auto* w = new TRdSearchFm(db_, state_, clock_, registry_, this);
@@ -250,7 +265,9 @@ void TMainFm::buildMenus()
     });
     addCommand(queries, "N54", QStringLiteral("数据盘点"), {});
     addCommand(queries, "N37", QStringLiteral("预定信息"), {});
-    addCommand(queries, "BS1", QStringLiteral("网页推荐信息"), {});
+    addCommand(queries, "BS1", QStringLiteral("网页推荐信息"), [this] {
+        registry_.open<TBkTuiJianFm>(Mode::Modal, [this] { return new TBkTuiJianFm(db_, clock_, this); });
+    });
 
     QMenu* tools = newMenu("N34", QStringLiteral("工具"));
     addCommand(tools, "N35", QStringLiteral("记事本"),
