@@ -18,6 +18,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QVBoxLayout>
 
 namespace shelvar {
@@ -76,11 +77,9 @@ TBkReturnFm::TBkReturnFm(Db& db, const LoginState& state, const Clock& clock, QW
 
     grid = new DataGrid(db, this);
     QList<GridColumn> columns;
-    for (const char* shown : {"编号", "名称", "条形码", "读者编号", "读者姓名", "借阅日期", "借阅经手人", "类别", "应还日期"})
-        columns << GridColumn{QString::fromUtf8(shown), QString::fromUtf8(shown)};
-    for (const char* hidden : {"id", "cardId", "物品级别", "价格", "附件", "归还日期", "已还", "租金", "押金", "罚金",
-                               "实际租期", "实际租金", "归还经手人", "物品状况", "赔偿金额", "归还备注"})
-        columns << GridColumn{QString::fromUtf8(hidden), QString::fromUtf8(hidden), true};
+    const QStringList fields = ReturnDesk::openLoanColumns();
+    for (int i = 0; i < fields.size(); ++i)
+        columns << GridColumn{fields[i], fields[i], i >= ReturnDesk::kShownColumns};
     grid->setColumns(columns);
     grid->setKeyField(QStringLiteral("id"));
     onSignal(grid, &DataGrid::currentRowChanged, this, &TBkReturnFm::showCurrent);
@@ -235,8 +234,12 @@ void TBkReturnFm::Button4Click()
 
 void TBkReturnFm::runSearch(bool announceFine)
 {
-    grid->setQuery(search_->sql, search_->params);
-    grid->setCurrentRow(0);
+    {
+        // The first loan is shown once, below, not for every step of the grid.
+        const QSignalBlocker quiet(grid);
+        grid->setQuery(search_->sql, search_->params);
+        grid->setCurrentRow(0);
+    }
     showCount();
     if (grid->rowCount() == 0) {
         clearPanel();

@@ -39,10 +39,19 @@ LoanFigures LoanFigures::of(const QDateTime& lent, const QDateTime& due, Money r
     return f;
 }
 
+QStringList ReturnDesk::openLoanColumns()
+{
+    return {QStringLiteral("编号"), QStringLiteral("名称"), QStringLiteral("条形码"), QStringLiteral("读者编号"),
+            QStringLiteral("读者姓名"), QStringLiteral("借阅日期"), QStringLiteral("借阅经手人"), QStringLiteral("类别"),
+            QStringLiteral("应还日期"), QStringLiteral("id"), QStringLiteral("租金"), QStringLiteral("物品状况"),
+            QStringLiteral("赔偿金额"), QStringLiteral("归还备注")};
+}
+
 std::optional<ReturnDesk::Search> ReturnDesk::openLoans(const QString& itemNo, const QString& barcode,
                                                         const QString& readerNo)
 {
-    Search s{QStringLiteral("select * from 借出记录 where 已还 = ?"), {kOnLoan}};
+    Search s{QStringLiteral("select ") + openLoanColumns().join(QStringLiteral(", ")) + QStringLiteral(" from 借出记录 where 已还 = ?"),
+             {kOnLoan}};
     bool any = false;
     const std::pair<const char*, QString> boxes[] = {{"编号", itemNo}, {"条形码", barcode}, {"读者编号", readerNo}};
     for (const auto& [column, text] : boxes) {

@@ -46,6 +46,10 @@ public:
         QString sql;
         QVariantList params;
     };
+    // The list's columns in the order shown (the first nine), then those the
+    // current loan's panel and figures read.
+    static QStringList openLoanColumns();
+    static constexpr int kShownColumns = 9;
     static std::optional<Search> openLoans(const QString& itemNo, const QString& barcode, const QString& readerNo);
     static QString noCriteriaMessage() { return QStringLiteral("请输入搜索条件!"); }
 
