@@ -1,7 +1,7 @@
 // Returning on 2,000,000 loans (SHELVAR_BENCH_RETURN_LOANS sets another
 // size), on both engines (argument 0: SQLite, 1: PostgreSQL), each path
 // beside the bare statements doing the same work in the same run (counter
-// x_bare = path / bare):
+// x_bare = path / bare, the two run alternately in every iteration):
 //   return search by reader   vs  the search statement and the item's shelf
 //                                 (the grid adds a statement that learns the columns)
 //   return search by item     vs  the same
@@ -74,31 +74,41 @@ Db* database(benchmark::State& state)
     return db;
 }
 
-std::map<std::pair<QString, int>, double> g_bare;
+// Runs the bare work and the path one after the other in every iteration,
+// so that both see the same load on this shared machine; the iteration's
+// time is the path's, and the counters give both means and their ratio.
+class Paired {
+public:
+    explicit Paired(benchmark::State& state) : state_(state) {}
+    template <class Bare, class Path>
+    void iteration(Bare&& bare, Path&& path)
+    {
+        bare_ += seconds(bare);
+        const double p = seconds(path);
+        path_ += p;
+        state_.SetIterationTime(p);
+    }
+    ~Paired()
+    {
+        const double n = double(std::max<benchmark::IterationCount>(1, state_.iterations()));
+        state_.counters["bare_us"] = bare_ / n * 1e6;
+        state_.counters["path_us"] = path_ / n * 1e6;
+        if (bare_ > 0)
+            state_.counters["x_bare"] = path_ / bare_;
+        state_.SetLabel(engineName(int(state_.range(0))));
+    }
 
-template <class F>
-double timed(benchmark::State& state, F&& f)
-{
-    const auto start = std::chrono::steady_clock::now();
-    f();
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    state.SetIterationTime(seconds);
-    return seconds;
-}
-
-void setBare(benchmark::State& state, const QString& name, double total)
-{
-    g_bare[{name, int(state.range(0))}] = total / double(state.iterations());
-    state.SetLabel(engineName(int(state.range(0))));
-}
-
-void reportAgainst(benchmark::State& state, const QString& bare, double total)
-{
-    const auto it = g_bare.find({bare, int(state.range(0))});
-    if (it != g_bare.end() && it->second > 0 && state.iterations() > 0)
-        state.counters["x_bare"] = total / double(state.iterations()) / it->second;
-    state.SetLabel(engineName(int(state.range(0))));
-}
+private:
+    template <class F>
+    static double seconds(F&& f)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        f();
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+    benchmark::State& state_;
+    double bare_ = 0, path_ = 0;
+};
 
 QSqlQuery prepared(Db& db, const QString& sql)
 {
@@ -139,53 +149,38 @@ QString openLoanValue(Db& db, const char* column)
 
 // ---- the return search ------------------------------------------------------
 
-const char* kSearchColumns[] = {"读者编号", "编号"};
-
-void BM_Bare_ReturnSearch(benchmark::State& state)
-{
-    Db* db = database(state);
-    if (!db)
-        return;
-    const char* column = kSearchColumns[state.range(1)];
-    const QString value = openLoanValue(*db, column);
-    const auto statement = state.range(1) == 0 ? ReturnDesk::openLoans({}, {}, value) : ReturnDesk::openLoans(value, {}, {});
-    QSqlQuery search = prepared(*db, statement->sql);
-    QSqlQuery shelf = prepared(*db, QStringLiteral("select 存放位置 from 图书 where 编号 = ?"));
-    const QString item = openLoanValue(*db, "编号");
-    double total = 0;
-    for (auto _ : state) {
-        total += timed(state, [&] {
-            bind(*db, search, statement->params);
-            benchmark::DoNotOptimize(readAll(search));
-            bind(*db, shelf, {item});
-            benchmark::DoNotOptimize(readAll(shelf));
-        });
-    }
-    setBare(state, QStringLiteral("search") + QString::fromUtf8(column), total);
-}
-
-// 搜索 in the return window: the open loans in the grid, the first one
-// current with its figures and shelf.
+// 搜索 in the return window (by reader number, argument 1 = 0, or item
+// number, 1): the open loans in the grid, the first one current with its
+// figures and shelf; beside the search statement and the shelf's select.
 void BM_Return_Search(benchmark::State& state)
 {
     Db* db = database(state);
     if (!db)
         return;
-    const char* column = kSearchColumns[state.range(1)];
-    const QString value = openLoanValue(*db, column);
+    const bool byReader = state.range(1) == 0;
+    const QString value = openLoanValue(*db, byReader ? "读者编号" : "编号");
+    const auto statement = byReader ? ReturnDesk::openLoans({}, {}, value) : ReturnDesk::openLoans(value, {}, {});
+    QSqlQuery search = prepared(*db, statement->sql);
+    QSqlQuery shelf = prepared(*db, QStringLiteral("select 存放位置 from 图书 where 编号 = ?"));
+    const QString item = openLoanValue(*db, "编号");
     LoginState login;
     login.启用租金功能 = true;
     Clock clock;
     TBkReturnFm w(*db, login, clock);
-    QLineEdit* box = state.range(1) == 0 ? w.Edit3 : w.Edit1;
-    box->setText(value);
-    double total = 0;
+    (byReader ? w.Edit3 : w.Edit1)->setText(value);
+    Paired paired(state);
     for (auto _ : state) {
-        total += timed(state, [&] { w.Button4Click(); });
+        paired.iteration(
+            [&] {
+                bind(*db, search, statement->params);
+                benchmark::DoNotOptimize(readAll(search));
+                bind(*db, shelf, {item});
+                benchmark::DoNotOptimize(readAll(shelf));
+            },
+            [&] { w.Button4Click(); });
         if (w.grid->model()->rowCount() < 1 || w.Edit4->text().isEmpty())
             state.SkipWithError("no open loan was shown");
     }
-    reportAgainst(state, QStringLiteral("search") + QString::fromUtf8(column), total);
 }
 
 // ---- one return ---------------------------------------------------------------
@@ -203,7 +198,8 @@ struct LoanSupply {
     }
     ~LoanSupply()
     {
-        db.execute(QStringLiteral("delete from 借出记录 where 借阅经手人 = ?"), {QStringLiteral("bench-return")});
+        db.execute(QStringLiteral("delete from 借出记录 where 读者编号 = ? and 借阅经手人 = ?"),
+                   {reader, QStringLiteral("bench-return")});
     }
     qint64 lend()
     {
@@ -220,7 +216,10 @@ struct LoanSupply {
     }
 };
 
-void BM_Bare_ReturnStatements(benchmark::State& state)
+// One return through the rules (read the loan, the item's copies, the
+// reader's counter and balance read and written, the guarded loan update, in
+// one unit) beside the three updates in a bare transaction.
+void BM_Return_OneUnit(benchmark::State& state)
 {
     Db* db = database(state);
     if (!db)
@@ -231,33 +230,6 @@ void BM_Bare_ReturnStatements(benchmark::State& state)
     QSqlQuery loan = prepared(*db, QStringLiteral("update 借出记录 set 已还 = ?, 归还日期 = ?, 归还经手人 = ?, 实际租期 = ?, "
                                                   "实际租金 = ?, 罚金 = ? where id = ?"));
     const QString begin = db->dialect().beginWrite();
-    double total = 0;
-    for (auto _ : state) {
-        const qint64 id = supply.lend();
-        total += timed(state, [&] {
-            QSqlQuery(begin, db->connection());
-            bind(*db, item, {supply.item});
-            item.exec();
-            bind(*db, reader, {QVariant::fromValue(Money{}), supply.reader});
-            reader.exec();
-            bind(*db, loan, {QStringLiteral("是"), QDate::currentDate(), QStringLiteral("甲"), 40, QVariant::fromValue(Money{}),
-                             QVariant::fromValue(Money{}), id});
-            if (!loan.exec() || loan.numRowsAffected() != 1)
-                state.SkipWithError("the bare return failed");
-            QSqlQuery(QStringLiteral("commit"), db->connection());
-        });
-    }
-    setBare(state, QStringLiteral("return"), total);
-}
-
-// One return through the rules: read the loan, the item's copies, the
-// reader's counter and balance and the guarded loan update in one unit.
-void BM_Return_OneUnit(benchmark::State& state)
-{
-    Db* db = database(state);
-    if (!db)
-        return;
-    LoanSupply supply(*db);
     LoginState login;
     login.启用租金功能 = login.启用超期罚金 = true; // the loans carry no rent and no fine
     login.currentAdmin = QStringLiteral("甲");
@@ -266,20 +238,35 @@ void BM_Return_OneUnit(benchmark::State& state)
     ReturnDesk::Entry entry;
     entry.daysKept = QStringLiteral("40");
     entry.rent = QStringLiteral("0");
-    double total = 0;
+    Paired paired(state);
     for (auto _ : state) {
+        state.PauseTiming();
+        const qint64 bareId = supply.lend();
         const qint64 id = supply.lend();
-        total += timed(state, [&] {
-            if (!desk.giveBack(id, entry).returned)
-                state.SkipWithError("the return was refused");
-        });
+        state.ResumeTiming();
+        paired.iteration(
+            [&] {
+                QSqlQuery(begin, db->connection());
+                bind(*db, item, {supply.item});
+                item.exec();
+                bind(*db, reader, {QVariant::fromValue(Money{}), supply.reader});
+                reader.exec();
+                bind(*db, loan, {QStringLiteral("是"), QDate::currentDate(), QStringLiteral("甲"), 40,
+                                 QVariant::fromValue(Money{}), QVariant::fromValue(Money{}), bareId});
+                if (!loan.exec() || loan.numRowsAffected() != 1)
+                    state.SkipWithError("the bare return failed");
+                QSqlQuery(QStringLiteral("commit"), db->connection());
+            },
+            [&] {
+                if (!desk.giveBack(id, entry).returned)
+                    state.SkipWithError("the return was refused");
+            });
     }
-    reportAgainst(state, QStringLiteral("return"), total);
 }
 
 // ---- the overdue list ---------------------------------------------------------
 
-// The day on which about 100,000 open loans are due or overdue.
+// The day on which about `overdue` open loans are due or overdue.
 QDate dayWithOverdue(Db& db, int overdue)
 {
     static std::map<int, QDate> found;
@@ -293,58 +280,44 @@ QDate dayWithOverdue(Db& db, int overdue)
     return found[engine];
 }
 
-void BM_Bare_OverdueFirstPage(benchmark::State& state)
-{
-    Db* db = database(state);
-    if (!db)
-        return;
-    const QDate today = dayWithOverdue(*db, 100000);
-    QSqlQuery q = prepared(*db, TDueRecordFm::overdueSql() + QStringLiteral(" order by id limit %1").arg(DataGridModel::kPageSize));
-    double total = 0;
-    for (auto _ : state) {
-        total += timed(state, [&] {
-            bind(*db, q, TDueRecordFm::overdueParams(today));
-            benchmark::DoNotOptimize(readAll(q));
-        });
-    }
-    state.counters["overdue"] = db->scalar(QStringLiteral("select count(*) from (") + TDueRecordFm::overdueSql() + QStringLiteral(") t"),
-                                           TDueRecordFm::overdueParams(today)).toDouble();
-    setBare(state, QStringLiteral("overdue"), total);
-}
-
-// Opening the overdue list: the window with its first page (the count and
-// the price total follow after it is shown).
+// Opening the overdue list with about 100,000 overdue loans: the list's
+// model alone (argument 1 = 0) or the whole window (1), to its first page
+// (the count and the price total follow after it is shown); beside the list's
+// statement ordered by the key with the page's limit.
 void BM_Overdue_Open(benchmark::State& state)
 {
     Db* db = database(state);
     if (!db)
         return;
-    FixedClock clock(QDateTime(dayWithOverdue(*db, 100000), QTime(9, 0)));
-    double total = 0;
+    const QDate today = dayWithOverdue(*db, 100000);
+    FixedClock clock(QDateTime(today, QTime(9, 0)));
+    QSqlQuery bare = prepared(*db, TDueRecordFm::overdueSql() + QStringLiteral(" order by id limit %1").arg(DataGridModel::kPageSize));
+    const bool window = state.range(1) == 1;
+    Paired paired(state);
     for (auto _ : state) {
         std::unique_ptr<TDueRecordFm> w;
-        total += timed(state, [&] { w = std::make_unique<TDueRecordFm>(*db, clock); });
-        if (w->grid->model()->rowCount() < 1)
+        std::unique_ptr<DataGridModel> model;
+        paired.iteration(
+            [&] {
+                bind(*db, bare, TDueRecordFm::overdueParams(today));
+                benchmark::DoNotOptimize(readAll(bare));
+            },
+            [&] {
+                if (window) {
+                    w = std::make_unique<TDueRecordFm>(*db, clock);
+                    return;
+                }
+                model = std::make_unique<DataGridModel>(*db);
+                model->setKeyField(QStringLiteral("id"));
+                model->setSummaries({{QStringLiteral("id"), GridSummary::Kind::Count},
+                                     {QStringLiteral("价格"), GridSummary::Kind::Sum, GridFormat::Money}});
+                model->setQuery(TDueRecordFm::overdueSql(), TDueRecordFm::overdueParams(today));
+            });
+        if ((window ? w->grid->model() : model.get())->rowCount() < 1)
             state.SkipWithError("the overdue list is empty");
     }
-    reportAgainst(state, QStringLiteral("overdue"), total);
-}
-
-// The same statement through the list's model alone, without the window.
-void BM_Overdue_ModelFirstPage(benchmark::State& state)
-{
-    Db* db = database(state);
-    if (!db)
-        return;
-    const QDate today = dayWithOverdue(*db, 100000);
-    double total = 0;
-    for (auto _ : state) {
-        DataGridModel model(*db);
-        model.setKeyField(QStringLiteral("id"));
-        model.setSummaries({{QStringLiteral("id"), GridSummary::Kind::Count}});
-        total += timed(state, [&] { model.setQuery(TDueRecordFm::overdueSql(), TDueRecordFm::overdueParams(today)); });
-    }
-    reportAgainst(state, QStringLiteral("overdue"), total);
+    state.counters["overdue"] = db->scalar(QStringLiteral("select count(*) from (") + TDueRecordFm::overdueSql() + QStringLiteral(") t"),
+                                           TDueRecordFm::overdueParams(today)).toDouble();
 }
 
 // ---- four workstations ----------------------------------------------------------
@@ -449,11 +422,7 @@ void BM_Returns_FourWorkstations(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_Bare_ReturnSearch)->ArgsProduct({{0, 1}, {0, 1}})->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Return_Search)->ArgsProduct({{0, 1}, {0, 1}})->UseManualTime()->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_Bare_ReturnStatements)->DenseRange(0, 1)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(300);
 BENCHMARK(BM_Return_OneUnit)->DenseRange(0, 1)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(300);
-BENCHMARK(BM_Bare_OverdueFirstPage)->DenseRange(0, 1)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Overdue_Open)->DenseRange(0, 1)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Overdue_ModelFirstPage)->DenseRange(0, 1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Overdue_Open)->ArgsProduct({{0, 1}, {0, 1}})->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Returns_FourWorkstations)->DenseRange(0, 1)->Unit(benchmark::kMillisecond)->Iterations(1);
