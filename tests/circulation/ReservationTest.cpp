@@ -8,6 +8,10 @@
 #include <QDateEdit>
 #include <QLineEdit>
 #include <QPushButton>
+#include "support/Together.h"
+
+#include <atomic>
+#include <mutex>
 #include <gtest/gtest.h>
 
 using namespace shelvar;
@@ -131,4 +135,27 @@ TEST(Reservations, ExpiryClearsLapsedReservationsOfBooksAndPeriodicals)
     EXPECT_EQ(d.reserved("期刊"), 0);
     EXPECT_TRUE(d.holder("图书", "B1").isEmpty());
     EXPECT_EQ(d.holder("图书", "B2"), QStringLiteral("R1"));
+}
+
+// Two workstations reserving the same book for different readers at once:
+// one of them holds it, the other is told who does.
+TEST(Reservations, TwoDesksReservingOneBookLeaveOneHolder)
+{
+    ReservationDesk d;
+    std::atomic<int> done = 0;
+    QStringList refusals;
+    std::mutex lock;
+    test::together(d.t.location(), 2, [&](Db& db, int worker) {
+        const auto refusal = Reservations(db, d.clock).reserve(QStringLiteral("B1"), worker ? QStringLiteral("R2") : QStringLiteral("R1"),
+                                                               d.clock.today().addDays(3));
+        if (!refusal) {
+            ++done;
+            return;
+        }
+        std::lock_guard guard(lock);
+        refusals << *refusal;
+    });
+    EXPECT_EQ(done.load(), 1);
+    ASSERT_EQ(refusals.size(), 1);
+    EXPECT_EQ(refusals[0], QStringLiteral("该图书已经被读者编号为: (%1) 的读者预定了.").arg(d.holder("图书", "B1")));
 }
