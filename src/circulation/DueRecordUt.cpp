@@ -39,7 +39,7 @@ TDueRecordFm::TDueRecordFm(Db& db, const Clock& clock, QWidget* parent)
     grid->setSummaries({{QStringLiteral("id"), GridSummary::Kind::Count},
                         {QStringLiteral("价格"), GridSummary::Kind::Sum, GridFormat::Money}});
     // Loans due today count as overdue.
-    showQuery(overdueSql(), {clock.today(), QStringLiteral("否")});
+    showQuery(overdueSql(), overdueParams(clock.today()));
     resize(1000, 560);
 }
 

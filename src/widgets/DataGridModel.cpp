@@ -105,7 +105,9 @@ void DataGridModel::setQuery(const QString& sql, const QVariantList& params)
     const GridQuery probe(db_.dialect(), sql, params);
     // Learn the columns first, so that sort and filters only name columns the query has.
     QSqlRecord record;
-    fetchRows({QStringLiteral("select * from (%1) %2 where 1 = 0").arg(probe.baseSql(), kAlias), params}, &record);
+    // "limit 0", not "where 1 = 0": for the latter the server may still start
+    // parallel workers over a large table (about 20 ms) before finding nothing.
+    fetchRows({QStringLiteral("select * from (%1) %2 limit 0").arg(probe.baseSql(), kAlias), params}, &record);
 
     beginResetModel();
     baseSql_ = probe.baseSql();

@@ -4,6 +4,8 @@
 #include <QEventLoop>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPointer>
+#include <QTimer>
 
 namespace shelvar {
 
@@ -49,6 +51,15 @@ void WindowRegistry::show(QWidget* window, Mode mode)
             QMdiSubWindow* sub = mdi_->addSubWindow(window);
             sub->setAttribute(Qt::WA_DeleteOnClose);
             sub->setWindowTitle(window->windowTitle());
+            // A window that closes itself (its 退出 button) takes its frame
+            // with it; a frame that is itself being closed is gone by then.
+            QPointer<QMdiSubWindow> frame(sub);
+            QObject::connect(window, &QObject::destroyed, [frame] {
+                QTimer::singleShot(0, [frame] {
+                    if (frame)
+                        frame->close();
+                });
+            });
             sub->show();
         } else {
             window->show();

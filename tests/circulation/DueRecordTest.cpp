@@ -22,22 +22,26 @@ TEST(OverdueList, ListsOpenLoansDueTodayOrEarlier)
     FixedClock clock(test::testNow());
     const QDate today = clock.today();
     struct Loan { const char* reader; int dueInDays; const char* returned; int price; };
-    const Loan loans[] = {{"R1", 0, "否", 100000}, {"R2", -3, "否", 25000}, {"R3", 1, "否", 10000}, {"R4", -3, "是", 10000}};
+    const Loan loans[] = {{"R1", 0, "否", 100000}, {"R2", -3, "否", 25000}, {"R3", 1, "否", 10000}, {"R4", -3, "是", 10000},
+                          {"R5", 0, "否", 10000}};
     for (const Loan& l : loans)
         t.db().execute(QStringLiteral("insert into 借出记录(读者编号, 读者姓名, 编号, 名称, 类别, 借阅日期, 应还日期, 已还, 价格) "
                                       "values (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
                        {QString::fromLatin1(l.reader), QStringLiteral("读者") + QString::fromLatin1(l.reader), QStringLiteral("B1"),
                         QStringLiteral("红楼梦"), QStringLiteral("图书"), today.addDays(l.dueInDays - 30),
                         today.addDays(l.dueInDays), QString::fromUtf8(l.returned), QVariant::fromValue(Money::fromUnits(l.price))});
+    // An imported due date with a time of day late today still counts as due today.
+    t.db().execute(QStringLiteral("update 借出记录 set 应还日期 = ? where 读者编号 = ?"),
+                   {QDateTime(today, QTime(18, 0)), QStringLiteral("R5")});
     TDueRecordFm w(t.db(), clock);
     EXPECT_EQ(w.windowTitle(), QStringLiteral("逾期未还记录统计"));
     QStringList readers;
     for (int r = 0; r < w.grid->rowCount(); ++r)
         readers << w.grid->value(r, QStringLiteral("读者编号")).toString();
     readers.sort();
-    EXPECT_EQ(readers, (QStringList{"R1", "R2"})); // due today counts; tomorrow and returned loans do not
-    EXPECT_EQ(w.grid->summaryText(QStringLiteral("id")), QStringLiteral("2"));
-    EXPECT_EQ(w.grid->summaryText(QStringLiteral("价格")), QStringLiteral("12.5"));
+    EXPECT_EQ(readers, (QStringList{"R1", "R2", "R5"})); // due today counts; tomorrow and returned loans do not
+    EXPECT_EQ(w.grid->summaryText(QStringLiteral("id")), QStringLiteral("3"));
+    EXPECT_EQ(w.grid->summaryText(QStringLiteral("价格")), QStringLiteral("13.5"));
 
     const ModelDataSource rows(w.grid->model());
     QTemporaryDir dir;

@@ -16,7 +16,10 @@
 #include "catalogue/BkSearchUt.h"
 #include "catalogue/BkTuiJianUt.h"
 #include "catalogue/CodeTableUt.h"
+#include "circulation/BkReturnUt.h"
 #include "circulation/DueRecordUt.h"
+#include "circulation/ReserveUt.h"
+#include "circulation/XuJieUt.h"
 #include "db/Db.h"
 #include "maintenance/BackUpAccessUt.h"
 #include "maintenance/BatchDataUt.h"
@@ -147,8 +150,12 @@ void TMainFm::buildMenus()
 
     QMenu* basic = newMenu("N1", QStringLiteral("基本操作"));
     addCommand(basic, "N28", QStringLiteral("借    阅"), {})->setShortcut(Qt::Key_F5);
-    addCommand(basic, "N29", QStringLiteral("归    还"), {})->setShortcut(Qt::Key_F6);
-    addCommand(basic, "N38", QStringLiteral("续    借"), {});
+    addCommand(basic, "N29", QStringLiteral("归    还"), [this] {
+        registry_.open<TBkReturnFm>(Mode::Modeless, [this] { return new TBkReturnFm(db_, state_, clock_, this); });
+    })->setShortcut(Qt::Key_F6);
+    addCommand(basic, "N38", QStringLiteral("续    借"), [this] {
+        registry_.open<TXuJieFm>(Mode::Modal, [this] { return new TXuJieFm(db_, this); });
+    });
     addCommand(basic, "N25", QStringLiteral("添加图书"), [this] {
         registry_.open<TBkAddFm>(Mode::Modal, [this] {
             auto* w = new TBkAddFm(db_, state_, clock_, this);
@@ -264,7 +271,9 @@ void TMainFm::buildMenus()
         registry_.open<TShouRuCountFm>(Mode::Modal, [this] { return new TShouRuCountFm(db_, clock_, this); });
     });
     addCommand(queries, "N54", QStringLiteral("数据盘点"), {});
-    addCommand(queries, "N37", QStringLiteral("预定信息"), {});
+    addCommand(queries, "N37", QStringLiteral("预定信息"), [this] {
+        registry_.open<TReserveFm>(Mode::Modal, [this] { return new TReserveFm(db_, clock_, this); });
+    });
     addCommand(queries, "BS1", QStringLiteral("网页推荐信息"), [this] {
         registry_.open<TBkTuiJianFm>(Mode::Modal, [this] { return new TBkTuiJianFm(db_, clock_, this); });
     });
