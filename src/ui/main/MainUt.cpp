@@ -10,7 +10,9 @@
 #include "report/ReportOutput.h"
 #include "catalogue/BkAddUt.h"
 #include "catalogue/CodeTableUt.h"
+#include "circulation/BkBorrowUt.h"
 #include "circulation/DueRecordUt.h"
+#include "circulation/PosPrtSetUt.h"
 #include "db/Db.h"
 #include "ui/main/AboutUt.h"
 #include "ui/main/DesktopTools.h"
@@ -137,7 +139,14 @@ void TMainFm::buildMenus()
     };
 
     QMenu* basic = newMenu("N1", QStringLiteral("基本操作"));
-    addCommand(basic, "N28", QStringLiteral("借    阅"), {})->setShortcut(Qt::Key_F5);
+    addCommand(basic, "N28", QStringLiteral("借    阅"), [this] {
+        registry_.open<TBkBorrowFm>(Mode::Modeless, [this] {
+            auto* w = new TBkBorrowFm(db_, state_, clock_, registry_);
+            // F6 in the lending window is the 归还 command, with its right.
+            connect(w, &TBkBorrowFm::returnRequested, command(QStringLiteral("N29")), &QAction::trigger);
+            return w;
+        });
+    })->setShortcut(Qt::Key_F5);
     addCommand(basic, "N29", QStringLiteral("归    还"), {})->setShortcut(Qt::Key_F6);
     addCommand(basic, "N38", QStringLiteral("续    借"), {});
     addCommand(basic, "N25", QStringLiteral("添加图书"), [this] {
@@ -234,7 +243,9 @@ void TMainFm::buildMenus()
     addCommand(tools, "N36", QStringLiteral("计算器"),
                [this] { DesktopTools::startFirstOf(this, DesktopTools::calculators(), QStringLiteral("计算器")); });
     addCommand(tools, "N44", QStringLiteral("打印机"), [this] { PrinterChoice::forRun().choose(this); });
-    addCommand(tools, "POS1", QStringLiteral("Pos小票打印机"), {});
+    addCommand(tools, "POS1", QStringLiteral("Pos小票打印机"), [this] {
+        registry_.open<TPosPrtSetFm>(Mode::Modal, [this] { return new TPosPrtSetFm(db_, state_, clock_, this); });
+    });
 
     QMenu* import = newMenu("N43", QStringLiteral("数据导入"));
     addCommand(import, "Excel2", QStringLiteral("Excel导入读者数据"), {});
