@@ -101,13 +101,19 @@ LendingDesk::ReaderLookup LendingDesk::findReader(const QString& typed) const
 
 void LendingDesk::expireReservations() const
 {
+    // Looking first keeps a lookup from writing when nothing has run out. The
+    // earliest expiry of each table is one probe of its index on both engines
+    // (a prepared "< ?" may be planned as a walk over the whole table), and
+    // both are read in one round trip.
+    const auto earliest = db_.first(QStringLiteral("select (select min(预定到期时间) from 图书), "
+                                                   "(select min(预定到期时间) from 期刊)"));
     const QDateTime now = clock_.now();
-    for (const QString& table : {kKindBooks, kKindPeriodicals}) {
-        // Looking first keeps a lookup from writing when nothing has run out.
-        const QString due = QStringLiteral(" from %1 where 预定到期时间 < ?").arg(table);
-        if (!db_.first(QStringLiteral("select 编号") + due + db_.dialect().limit(1), {now}))
+    const QString tables[] = {kKindBooks, kKindPeriodicals};
+    for (int i = 0; i < 2; ++i) {
+        const QVariant first = earliest->value(i);
+        if (first.isNull() || Db::toDateTime(first) >= now)
             continue;
-        db_.execute(QStringLiteral("update %1 set 预定状况 = null, 预定到期时间 = null where 预定到期时间 < ?").arg(table),
+        db_.execute(QStringLiteral("update %1 set 预定状况 = null, 预定到期时间 = null where 预定到期时间 < ?").arg(tables[i]),
                     {now});
     }
 }
