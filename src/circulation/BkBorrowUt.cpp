@@ -16,6 +16,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -170,9 +171,9 @@ TBkBorrowFm::TBkBorrowFm(Db& db, const LoginState& state, const Clock& clock, Wi
 
     returnAction = new QAction(QStringLiteral("归还"), this);
     returnAction->setObjectName(QStringLiteral("N1"));
+    // F6 is handled as a key, not a shortcut: inside the main window its own
+    // 归还 command holds F6, and two shortcuts on one key would both go dead.
     returnAction->setShortcut(Qt::Key_F6);
-    returnAction->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-    addAction(returnAction);
     connect(returnAction, &QAction::triggered, this, &TBkBorrowFm::returnRequested);
 
     onSignal(Edit1, &QLineEdit::returnPressed, this, &TBkBorrowFm::RdSearch);
@@ -198,6 +199,15 @@ TBkBorrowFm::TBkBorrowFm(Db& db, const LoginState& state, const Clock& clock, Wi
     RadioButton3->setChecked(true);
     resize(960, 640);
     FormShow();
+}
+
+void TBkBorrowFm::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_F6 && event->modifiers() == Qt::NoModifier) {
+        returnAction->trigger();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 bool TBkBorrowFm::eventFilter(QObject* watched, QEvent* event)

@@ -78,6 +78,7 @@ signals:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     LendingDesk desk() const { return LendingDesk(db_, state_, clock_); }

@@ -317,6 +317,6 @@ TEST(LendingWindow, F6AsksForTheReturningWindow)
     f.open();
     QSignalSpy asked(f.w.get(), &TBkBorrowFm::returnRequested);
     EXPECT_EQ(f.w->returnAction->shortcut(), QKeySequence(Qt::Key_F6));
-    f.w->returnAction->trigger();
+    QTest::keyClick(f.w->Edit1, Qt::Key_F6);
     EXPECT_EQ(asked.count(), 1);
 }
