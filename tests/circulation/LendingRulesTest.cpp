@@ -357,3 +357,39 @@ TEST(LendingRules, StartingSearchColumnFromTheSettings)
         EXPECT_EQ(f.desk().startingSearchColumn(), c.expected);
     }
 }
+
+TEST(LendingRules, PickerListings)
+{
+    Fixture f;
+    f.db().transact([&] {
+        for (int i = 0; i < 205; ++i)
+            f.reader(QStringLiteral("R%1").arg(i, 3, 10, QLatin1Char('0')));
+        for (int i = 0; i < 205; ++i)
+            f.item(QStringLiteral("B%1").arg(i, 3, 10, QLatin1Char('0')), 1);
+    });
+    f.db().execute(QStringLiteral("update 读者库 set 读者姓名 = '王_五', py = 'WW' where 读者编号 = 'R007'"));
+    f.db().execute(QStringLiteral("update 图书 set 名称 = '西游记', py = 'XYJ' where 编号 = 'B150'"));
+    using By = LendingDesk::PickBy;
+    const auto rows = [&](const LendingDesk::Listing& l) { return f.db().all(l.sql, l.params).size(); };
+    const LendingDesk desk = f.desk();
+    struct Case {
+        LendingDesk::Listing listing;
+        qsizetype rows;
+    } cases[] = {
+        {desk.readerPicker(By::First200), 200},
+        {desk.readerPicker(By::Number, QStringLiteral("R1")), 100},
+        {desk.readerPicker(By::Number, QStringLiteral("r00")), 10}, // letter case aside
+        {desk.readerPicker(By::NameOrPy, QStringLiteral("_")), 1},  // the underscore as typed
+        {desk.readerPicker(By::NameOrPy, QStringLiteral("ww")), 1},
+        {desk.itemPicker(QStringLiteral("图书"), By::First200), 200},
+        {desk.itemPicker(QStringLiteral("图书"), By::NameOrPy, QStringLiteral("游")), 1},
+        {desk.itemPicker(QStringLiteral("图书"), By::NameOrPy, QStringLiteral("xyj")), 1},
+        {desk.itemPicker(QStringLiteral("图书"), By::Number, QStringLiteral("B20")), 5},
+        {desk.itemPicker(QStringLiteral("期刊"), By::First200), 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.listing.sql.toStdString());
+        EXPECT_EQ(rows(c.listing), c.rows);
+    }
+    EXPECT_THROW(desk.itemPicker(QStringLiteral("读者库; drop table 图书"), By::First200), DbError);
+}
