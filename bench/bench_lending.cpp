@@ -112,9 +112,13 @@ void BM_LendOne(benchmark::State& state)
     const LoginState login = lendingState();
     const Clock clock;
     const LendingDesk desk(*db, login, clock);
-    const LoanReader reader = loadedReader(desk, 1234);
+    // Readers loaded beforehand, as the window holds one while the operator scans.
+    QList<LoanReader> readers;
+    for (int r = 0; r < 500; ++r)
+        readers << loadedReader(desk, r * 197);
     int i = 0;
     for (auto _ : state) {
+        const LoanReader& reader = readers[i % readers.size()];
         const QString number = bookNumber(i++ * 104729);
         const PendingItem item{number, {}, {}, LendingDesk::kKindBooks, reader.daysText, QStringLiteral("0.5"), QStringLiteral("普通")};
         if (desk.lend(reader, {item}).lent.size() != 1)
@@ -134,7 +138,7 @@ void BM_Baseline_InsertLoan(benchmark::State& state)
     int i = 0;
     for (auto _ : state) {
         db->begin();
-        const QVariantList values{readerNumber(1234), QStringLiteral("张三"), bookNumber(i++ * 104729), QStringLiteral("书"),
+        const QVariantList values{readerNumber((i % 500) * 197), QStringLiteral("张三"), bookNumber(i * 104729), QStringLiteral("书"),
                                   QStringLiteral("1000000"), 25.0, QStringLiteral("图书"), QStringLiteral("普通"), 0.5,
                                   today, today.addDays(30), QStringLiteral("超级管理员"), QStringLiteral("否"),
                                   QStringLiteral("完好")};
@@ -143,6 +147,7 @@ void BM_Baseline_InsertLoan(benchmark::State& state)
         if (!q.exec())
             state.SkipWithError("the bare insert failed");
         db->commit();
+        ++i;
     }
     state.SetLabel(engineName(int(state.range(0))));
 }
