@@ -99,23 +99,19 @@ LendingDesk::ReaderLookup LendingDesk::findReader(const QString& typed) const
     return out;
 }
 
-void LendingDesk::expireReservations() const
+bool LendingDesk::expireReservations(const QSqlRecord& earliest) const
 {
-    // Looking first keeps a lookup from writing when nothing has run out. The
-    // earliest expiry of each table is one probe of its index on both engines
-    // (a prepared "< ?" may be planned as a walk over the whole table), and
-    // both are read in one round trip.
-    const auto earliest = db_.first(QStringLiteral("select (select min(预定到期时间) from 图书), "
-                                                   "(select min(预定到期时间) from 期刊)"));
     const QDateTime now = clock_.now();
-    const QString tables[] = {kKindBooks, kKindPeriodicals};
-    for (int i = 0; i < 2; ++i) {
-        const QVariant first = earliest->value(i);
+    bool cleared = false;
+    for (const QString& table : {kKindBooks, kKindPeriodicals}) {
+        const QVariant first = earliest.value(table + QStringLiteral("最早到期"));
         if (first.isNull() || Db::toDateTime(first) >= now)
             continue;
-        db_.execute(QStringLiteral("update %1 set 预定状况 = null, 预定到期时间 = null where 预定到期时间 < ?").arg(tables[i]),
+        db_.execute(QStringLiteral("update %1 set 预定状况 = null, 预定到期时间 = null where 预定到期时间 < ?").arg(table),
                     {now});
+        cleared = true;
     }
+    return cleared;
 }
 
 LendingDesk::ItemMatches LendingDesk::findItems(const QString& kind, const QString& column, const QString& typed) const
@@ -123,10 +119,20 @@ LendingDesk::ItemMatches LendingDesk::findItems(const QString& kind, const QStri
     const QString table = checkedKind(kind);
     if (column != kByNumber && column != kByBarcode)
         throw DbError(QStringLiteral("没有“%1”这个查询字段。").arg(column));
-    if (state_.启用预定功能)
-        expireReservations();
+    // One statement reads the item with its level's rent and limit and, with
+    // reservations on, the earliest expiry of each item table (one probe of
+    // its index); only when a reservation has run out are they cleared and
+    // the item read again.
+    const QString expiries = state_.启用预定功能
+        ? QStringLiteral(", (select min(预定到期时间) from 图书) as 图书最早到期, (select min(预定到期时间) from 期刊) as 期刊最早到期")
+        : QString();
+    const QString sql = QStringLiteral("select t.*, l.租金 as 级别租金, l.可借数量 as 级别可借数量%1 from %2 t "
+                                       "left join 物品级别 l on l.名称 = t.物品级别 where t.%3 = ? order by t.编号")
+                            .arg(expiries, table, column);
     ItemMatches out;
-    out.rows = db_.all(QStringLiteral("select * from %1 where %2 = ? order by 编号").arg(table, column), {typed});
+    out.rows = db_.all(sql, {typed});
+    if (state_.启用预定功能 && !out.rows.isEmpty() && expireReservations(out.rows.first()))
+        out.rows = db_.all(sql, {typed});
     if (out.rows.isEmpty())
         out.message = QStringLiteral("没有找到该%1的数据,请重新输入.").arg(kind);
     return out;
@@ -160,10 +166,8 @@ LendingDesk::Admission LendingDesk::admit(const LoanReader& reader, const QSqlRe
     int levelLimit = 0; // 0: no limit
     int levelOnLoan = 0;
     if (!item.value(QStringLiteral("物品级别")).isNull()) {
-        if (const auto row = db_.first(QStringLiteral("select 租金, 可借数量 from 物品级别 where 名称 = ?"), {level})) {
-            levelRent = Money::fromVariant(row->value(0));
-            levelLimit = row->value(1).toInt();
-        }
+        levelRent = Money::fromVariant(item.value(QStringLiteral("级别租金")));
+        levelLimit = item.value(QStringLiteral("级别可借数量")).toInt();
         if (levelLimit > 0)
             levelOnLoan = db_.scalar(QStringLiteral("select count(*) from 借出记录 where 读者编号 = ? and 已还 = ? and 物品级别 = ?"),
                                      {reader.number, QStringLiteral("否"), level})

@@ -74,7 +74,8 @@ public:
     };
     // The items of kind whose column (编号 or 条形码) holds the text exactly
     // as typed, after clearing reservations that have run out (with the
-    // reservation rule on). Several rows are copies sharing a barcode.
+    // reservation rule on), each with its level's 租金 and 可借数量 as 级别租金
+    // and 级别可借数量. Several rows are copies sharing a barcode.
     ItemMatches findItems(const QString& kind, const QString& column, const QString& typed) const;
 
     struct Admission {
@@ -82,7 +83,8 @@ public:
         QString refusal;                 // why the item cannot be lent
         QString warning;                 // the allowance warning; the row is still added
     };
-    // Whether the item row may join the pending list of this reader.
+    // Whether the item row (as findItems read it, with its level's rent and
+    // limit) may join the pending list of this reader.
     Admission admit(const LoanReader& reader, const QSqlRecord& item, const QString& kind,
                     const QList<PendingItem>& pending) const;
 
@@ -115,7 +117,9 @@ public:
 
 private:
     static QString checkedKind(const QString& kind);
-    void expireReservations() const;
+    // Clears the reservations that have run out, given the earliest expiry of
+    // each item table; true when it cleared any.
+    bool expireReservations(const QSqlRecord& earliest) const;
     Listing picker(const QString& select, const QString& name, const QString& number, PickBy by,
                    const QString& typed) const;
     LentItem lendOne(const LoanReader& reader, const PendingItem& item, const QDate& today) const;
