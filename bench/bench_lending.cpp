@@ -1,8 +1,9 @@
 // Lending on a large catalogue, on both engines (last argument: 0 SQLite, 1
-// PostgreSQL): the item lookup the lending window runs (reservation expiry,
-// the item read, the admission rules) beside a bare prepared point select, and
-// one lending unit (item, reader, loan row) beside a bare prepared insert of
-// a loan row, each in the same run; then lends per second from four
+// PostgreSQL): the item lookup the lending window runs (the item with its
+// level and the reservation expiries, the admission rules) beside a bare
+// prepared point select, and one lending unit (item, reader, loan row) beside
+// a bare prepared insert of a loan row, each pair taking turns in one loop
+// (counters path_us, bare_us, x_bare); then lends per second from four
 // workstations at once, with the counters checked against the loan rows.
 //
 // Sizes: SHELVAR_LENDING_BOOKS, SHELVAR_LENDING_READERS, SHELVAR_LENDING_LOANS
@@ -17,6 +18,7 @@
 #include <QElapsedTimer>
 #include <QSqlQuery>
 #include <atomic>
+#include <chrono>
 #include <benchmark/benchmark.h>
 #include <thread>
 
@@ -69,43 +71,67 @@ LoanReader loadedReader(const LendingDesk& desk, int i)
     return *found.reader;
 }
 
-void BM_ItemLookup(benchmark::State& state)
+template <class F>
+double timed(F&& f)
+{
+    const auto start = std::chrono::steady_clock::now();
+    f();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Both sides of a figure take turns in one loop, so that the load of a
+// shared machine falls on both alike.
+struct Beside {
+    double path = 0;
+    double bare = 0;
+    void report(benchmark::State& state) const
+    {
+        const double n = double(state.iterations());
+        state.counters["path_us"] = path / n * 1e6;
+        state.counters["bare_us"] = bare / n * 1e6;
+        state.counters["x_bare"] = bare > 0 ? path / bare : 0;
+        state.SetLabel(engineName(int(state.range(0))));
+    }
+};
+
+// The lookup the lending window runs for a typed number (with reservations
+// on) beside a bare prepared point select of the same book.
+void BM_ItemLookup_BesidePointSelect(benchmark::State& state)
 {
     SHELVAR_BENCH_DB(state, sizes());
     const LoginState login = lendingState();
     const Clock clock;
     const LendingDesk desk(*db, login, clock);
     const LoanReader reader = loadedReader(desk, 4321);
+    QSqlQuery bare(db->connection());
+    bare.setForwardOnly(true);
+    bare.prepare(QStringLiteral("select * from 图书 where 编号 = ?"));
+    Beside t;
     int i = 0;
     for (auto _ : state) {
-        const auto found = desk.findItems(LendingDesk::kKindBooks, LendingDesk::kByNumber, bookNumber(i++ * 7919));
-        if (found.rows.size() != 1)
-            state.SkipWithError("the book was not found");
-        benchmark::DoNotOptimize(desk.admit(reader, found.rows.first(), LendingDesk::kKindBooks, {}));
+        const QString number = bookNumber(i++ * 7919);
+        t.path += timed([&] {
+            const auto found = desk.findItems(LendingDesk::kKindBooks, LendingDesk::kByNumber, number);
+            if (found.rows.size() != 1)
+                state.SkipWithError("the book was not found");
+            else
+                benchmark::DoNotOptimize(desk.admit(reader, found.rows.first(), LendingDesk::kKindBooks, {}));
+        });
+        t.bare += timed([&] {
+            bare.addBindValue(number);
+            if (!bare.exec() || !bare.next())
+                state.SkipWithError("the book was not found");
+            benchmark::DoNotOptimize(bare.value(0));
+            bare.finish();
+        });
     }
-    state.SetLabel(engineName(int(state.range(0))));
+    t.report(state);
 }
-BENCHMARK(BM_ItemLookup)->DenseRange(0, 1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ItemLookup_BesidePointSelect)->DenseRange(0, 1)->Unit(benchmark::kMicrosecond);
 
-void BM_Baseline_PointSelect(benchmark::State& state)
-{
-    SHELVAR_BENCH_DB(state, sizes());
-    QSqlQuery q(db->connection());
-    q.setForwardOnly(true);
-    q.prepare(QStringLiteral("select * from 图书 where 编号 = ?"));
-    int i = 0;
-    for (auto _ : state) {
-        q.addBindValue(bookNumber(i++ * 7919));
-        if (!q.exec() || !q.next())
-            state.SkipWithError("the book was not found");
-        benchmark::DoNotOptimize(q.value(0));
-        q.finish();
-    }
-    state.SetLabel(engineName(int(state.range(0))));
-}
-BENCHMARK(BM_Baseline_PointSelect)->DenseRange(0, 1)->Unit(benchmark::kMicrosecond);
-
-void BM_LendOne(benchmark::State& state)
+// One lending unit (the copy taken, the reader's counters, the loan row)
+// beside a bare prepared insert of a loan row in its own transaction.
+void BM_LendOne_BesideInsert(benchmark::State& state)
 {
     SHELVAR_BENCH_DB(state, sizes());
     stockUp(*db);
@@ -116,42 +142,36 @@ void BM_LendOne(benchmark::State& state)
     QList<LoanReader> readers;
     for (int r = 0; r < 500; ++r)
         readers << loadedReader(desk, r * 197);
+    QSqlQuery bare(db->connection());
+    bare.prepare(QStringLiteral("insert into 借出记录(读者编号, 读者姓名, 编号, 名称, 条形码, 价格, 类别, 物品级别, 租金, "
+                                "借阅日期, 应还日期, 借阅经手人, 已还, 物品状况) values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+    const QDate today = QDate::currentDate();
+    Beside t;
     int i = 0;
     for (auto _ : state) {
         const LoanReader& reader = readers[i % readers.size()];
         const QString number = bookNumber(i++ * 104729);
-        const PendingItem item{number, {}, {}, LendingDesk::kKindBooks, reader.daysText, QStringLiteral("0.5"), QStringLiteral("普通")};
-        if (desk.lend(reader, {item}).lent.size() != 1)
-            state.SkipWithError("the book was not lent");
+        t.path += timed([&] {
+            const PendingItem item{number, {}, {}, LendingDesk::kKindBooks, reader.daysText, QStringLiteral("0.5"),
+                                   QStringLiteral("普通")};
+            if (desk.lend(reader, {item}).lent.size() != 1)
+                state.SkipWithError("the book was not lent");
+        });
+        t.bare += timed([&] {
+            db->begin();
+            const QVariantList values{reader.number, reader.name, number, QStringLiteral("书"), QStringLiteral("1000000"),
+                                      25.0, QStringLiteral("图书"), QStringLiteral("普通"), 0.5, today, today.addDays(30),
+                                      QStringLiteral("超级管理员"), QStringLiteral("否"), QStringLiteral("完好")};
+            for (const QVariant& v : values)
+                bare.addBindValue(db->dialect().bindable(v));
+            if (!bare.exec())
+                state.SkipWithError("the bare insert failed");
+            db->commit();
+        });
     }
-    state.SetLabel(engineName(int(state.range(0))));
+    t.report(state);
 }
-BENCHMARK(BM_LendOne)->DenseRange(0, 1)->Unit(benchmark::kMicrosecond);
-
-void BM_Baseline_InsertLoan(benchmark::State& state)
-{
-    SHELVAR_BENCH_DB(state, sizes());
-    QSqlQuery q(db->connection());
-    q.prepare(QStringLiteral("insert into 借出记录(读者编号, 读者姓名, 编号, 名称, 条形码, 价格, 类别, 物品级别, 租金, "
-                             "借阅日期, 应还日期, 借阅经手人, 已还, 物品状况) values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
-    const QDate today = QDate::currentDate();
-    int i = 0;
-    for (auto _ : state) {
-        db->begin();
-        const QVariantList values{readerNumber((i % 500) * 197), QStringLiteral("张三"), bookNumber(i * 104729), QStringLiteral("书"),
-                                  QStringLiteral("1000000"), 25.0, QStringLiteral("图书"), QStringLiteral("普通"), 0.5,
-                                  today, today.addDays(30), QStringLiteral("超级管理员"), QStringLiteral("否"),
-                                  QStringLiteral("完好")};
-        for (const QVariant& v : values)
-            q.addBindValue(db->dialect().bindable(v));
-        if (!q.exec())
-            state.SkipWithError("the bare insert failed");
-        db->commit();
-        ++i;
-    }
-    state.SetLabel(engineName(int(state.range(0))));
-}
-BENCHMARK(BM_Baseline_InsertLoan)->DenseRange(0, 1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LendOne_BesideInsert)->DenseRange(0, 1)->Unit(benchmark::kMicrosecond);
 
 // Four workstations lend the same 20 books to the same 8 readers for two
 // seconds; the copies run out on the way. "mismatch" counts the books and
