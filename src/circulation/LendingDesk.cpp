@@ -197,16 +197,15 @@ LentItem LendingDesk::lendOne(const LoanReader& reader, const PendingItem& item,
     return db_.transact([&] {
         // The item first, then the reader, then the loan: every unit takes its
         // rows in this order. A copy is taken only while one is left.
-        const int taken = db_.execute(QStringLiteral("update %1 set 数量 = 数量 - 1, 借出次数 = coalesce(借出次数, 0) + 1, "
-                                                     "预定状况 = null, 预定到期时间 = null where 编号 = ? and 数量 > 0")
-                                          .arg(table),
-                                      {item.number});
-        const auto row = db_.first(QStringLiteral("select 名称, 条形码, 价格, 物品级别 from %1 where 编号 = ?").arg(table),
+        const auto row = db_.first(QStringLiteral("update %1 set 数量 = 数量 - 1, 借出次数 = coalesce(借出次数, 0) + 1, "
+                                                  "预定状况 = null, 预定到期时间 = null where 编号 = ? and 数量 > 0 "
+                                                  "returning 名称, 条形码, 价格, 物品级别")
+                                       .arg(table),
                                    {item.number});
-        if (!row)
-            throw ChangeRefused(QStringLiteral("没有找到该%1的数据,请重新输入.").arg(item.kind));
-        if (taken != 1)
-            throw ChangeRefused(kNoCopyLeft);
+        if (!row) {
+            const bool there = db_.first(QStringLiteral("select 编号 from %1 where 编号 = ?").arg(table), {item.number}).has_value();
+            throw ChangeRefused(there ? kNoCopyLeft : QStringLiteral("没有找到该%1的数据,请重新输入.").arg(item.kind));
+        }
         db_.executeExpecting(1, QStringLiteral("没有该编号/卡号的读者资料,请检查输入的是否正确!"),
                              QStringLiteral("update 读者库 set 未还数量 = coalesce(未还数量, 0) + 1, "
                                             "累计借阅次数 = coalesce(累计借阅次数, 0) + 1 where 读者编号 = ?"),
