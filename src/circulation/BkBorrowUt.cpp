@@ -23,6 +23,7 @@
 #include <QRadioButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <utility>
 
 namespace shelvar {
 
@@ -331,14 +332,13 @@ void TBkBorrowFm::bksearch()
     }
     // Several copies share the barcode: the operator picks one.
     copies_ = found.rows;
-    auto* picker = registry_.open<TBorrowOptBarCodeFm>(WindowRegistry::Mode::Modal, [&] {
+    registry_.open<TBorrowOptBarCodeFm>(WindowRegistry::Mode::Modal, [&] {
         auto* w = new TBorrowOptBarCodeFm(db_, kind_, column_, typed, this);
         connect(w, &TBorrowOptBarCodeFm::picked, this, [this](const QString& number) {
             runHandler(this, [&] { pickedCopy(number); });
         });
         return w;
     });
-    Q_UNUSED(picker);
 }
 
 void TBkBorrowFm::pickedCopy(const QString& number)
