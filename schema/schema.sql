@@ -53,6 +53,8 @@ create index 图书_分类号 on 图书(分类号);
 create index 图书_分类号_zch on 图书(分类号, zch);
 create index 图书_入库时间 on 图书(入库时间);
 create index 图书_isbn on 图书(isbn);
+-- every item lookup first clears the reservations that have run out
+create index 图书_预定到期时间 on 图书(预定到期时间);
 
 create table 期刊 (
   编号 {TEXT} not null primary key,
@@ -87,6 +89,7 @@ create table 期刊 (
 );
 create index 期刊_条形码 on 期刊(条形码);
 create index 期刊_入库时间 on 期刊(入库时间);
+create index 期刊_预定到期时间 on 期刊(预定到期时间);
 
 create table 读者库 (
   读者编号 {TEXT} not null primary key,

@@ -205,6 +205,10 @@ const std::vector<Step>& steps()
         {2, [](Db& db) { createTextIndexes(db); }},
         {3, [](Db& db) { db.exec(QStringLiteral("create index if not exists 图书_分类号_zch on 图书(分类号, zch)")); }},
         {4, [](Db& db) { indexBookPinyin(db); }},
+        {5, [](Db& db) {
+             db.exec(QStringLiteral("create index if not exists 图书_预定到期时间 on 图书(预定到期时间)"));
+             db.exec(QStringLiteral("create index if not exists 期刊_预定到期时间 on 期刊(预定到期时间)"));
+         }},
     };
     return all;
 }

@@ -194,3 +194,15 @@ TEST(Schema, AnOlderCatalogueGainsTheIndexOfClassAndSequenceNumber)
     // It is there: making it again is refused.
     EXPECT_THROW(db.exec(QStringLiteral("create index 图书_分类号_zch on 图书(分类号, zch)")), DbError);
 }
+
+TEST(Schema, AnOlderCatalogueGainsTheIndexesOfReservationExpiry)
+{
+    TestDb t;
+    Db& db = t.db();
+    db.exec(QStringLiteral("drop index 图书_预定到期时间"));
+    db.exec(QStringLiteral("drop index 期刊_预定到期时间"));
+    db.execute(QStringLiteral("update shelvar_schema set version = 4"));
+    EXPECT_EQ(schema::migrate(db), 1);
+    EXPECT_THROW(db.exec(QStringLiteral("create index 图书_预定到期时间 on 图书(预定到期时间)")), DbError);
+    EXPECT_THROW(db.exec(QStringLiteral("create index 期刊_预定到期时间 on 期刊(预定到期时间)")), DbError);
+}

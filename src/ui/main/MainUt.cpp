@@ -16,8 +16,10 @@
 #include "catalogue/BkSearchUt.h"
 #include "catalogue/BkTuiJianUt.h"
 #include "catalogue/CodeTableUt.h"
+#include "circulation/BkBorrowUt.h"
 #include "circulation/BkReturnUt.h"
 #include "circulation/DueRecordUt.h"
+#include "circulation/PosPrtSetUt.h"
 #include "circulation/ReserveUt.h"
 #include "circulation/XuJieUt.h"
 #include "db/Db.h"
@@ -149,9 +151,29 @@ void TMainFm::buildMenus()
     };
 
     QMenu* basic = newMenu("N1", QStringLiteral("基本操作"));
-    addCommand(basic, "N28", QStringLiteral("借    阅"), {})->setShortcut(Qt::Key_F5);
+    // The lending and returning desks: F5 and F6 move between them, and
+    // closing either closes the other.
+    addCommand(basic, "N28", QStringLiteral("借    阅"), [this] {
+        registry_.open<TBkBorrowFm>(Mode::Modeless, [this] {
+            auto* w = new TBkBorrowFm(db_, state_, clock_, registry_);
+            connect(w, &TBkBorrowFm::returnRequested, command(QStringLiteral("N29")), &QAction::trigger);
+            connect(w, &QObject::destroyed, this, [this] {
+                if (auto* other = registry_.find<TBkReturnFm>())
+                    other->close();
+            });
+            return w;
+        });
+    })->setShortcut(Qt::Key_F5);
     addCommand(basic, "N29", QStringLiteral("归    还"), [this] {
-        registry_.open<TBkReturnFm>(Mode::Modeless, [this] { return new TBkReturnFm(db_, state_, clock_, this); });
+        registry_.open<TBkReturnFm>(Mode::Modeless, [this] {
+            auto* w = new TBkReturnFm(db_, state_, clock_, this);
+            connect(w, &TBkReturnFm::borrowRequested, command(QStringLiteral("N28")), &QAction::trigger);
+            connect(w, &QObject::destroyed, this, [this] {
+                if (auto* other = registry_.find<TBkBorrowFm>())
+                    other->close();
+            });
+            return w;
+        });
     })->setShortcut(Qt::Key_F6);
     addCommand(basic, "N38", QStringLiteral("续    借"), [this] {
         registry_.open<TXuJieFm>(Mode::Modal, [this] { return new TXuJieFm(db_, this); });
@@ -284,7 +306,9 @@ void TMainFm::buildMenus()
     addCommand(tools, "N36", QStringLiteral("计算器"),
                [this] { DesktopTools::startFirstOf(this, DesktopTools::calculators(), QStringLiteral("计算器")); });
     addCommand(tools, "N44", QStringLiteral("打印机"), [this] { PrinterChoice::forRun().choose(this); });
-    addCommand(tools, "POS1", QStringLiteral("Pos小票打印机"), {});
+    addCommand(tools, "POS1", QStringLiteral("Pos小票打印机"), [this] {
+        registry_.open<TPosPrtSetFm>(Mode::Modal, [this] { return new TPosPrtSetFm(db_, state_, clock_, this); });
+    });
 
     QMenu* import = newMenu("N43", QStringLiteral("数据导入"));
     addCommand(import, "Excel2", QStringLiteral("Excel导入读者数据"), {});
