@@ -12,6 +12,10 @@
 #include "catalogue/CodeTableUt.h"
 #include "circulation/DueRecordUt.h"
 #include "db/Db.h"
+#include "stats/BkRegUt.h"
+#include "stats/BorrowChartUt.h"
+#include "stats/DataCheckUt.h"
+#include "stats/SortSearchUt.h"
 #include "ui/main/AboutUt.h"
 #include "ui/main/DesktopTools.h"
 #include "widgets/FormHelpers.h"
@@ -216,15 +220,27 @@ void TMainFm::buildMenus()
     QMenu* queries = newMenu("N17", QStringLiteral("查询和统计"));
     addCommand(queries, "N6", QStringLiteral("借出记录"), {});
     addCommand(queries, "N32", QStringLiteral("逾期记录"), [this] { openOverdueList(); });
-    addCommand(queries, "N45", QStringLiteral("分 类 统 计"), {});
-    addCommand(queries, "N33", QStringLiteral("入库信息统计"), {});
-    addCommand(queries, "N40", QStringLiteral("图书借阅统计"), {});
-    addCommand(queries, "N41", QStringLiteral("期刊借阅统计"), {});
-    addCommand(queries, "N42", QStringLiteral("读者借阅统计"), {});
+    addCommand(queries, "N45", QStringLiteral("分 类 统 计"), [this] {
+        registry_.open<TSortSearchFM>(Mode::Modal, [this] { return new TSortSearchFM(db_, clock_, this); });
+    });
+    addCommand(queries, "N33", QStringLiteral("入库信息统计"), [this] {
+        registry_.open<TBkRegFm>(Mode::Modal, [this] { return new TBkRegFm(db_, clock_, this); });
+    });
+    addCommand(queries, "N40", QStringLiteral("图书借阅统计"), [this] {
+        registry_.open<TBkChartFm>(Mode::Modal, [this] { return new TBkChartFm(db_, this); });
+    });
+    addCommand(queries, "N41", QStringLiteral("期刊借阅统计"), [this] {
+        registry_.open<TQkChartFm>(Mode::Modal, [this] { return new TQkChartFm(db_, this); });
+    });
+    addCommand(queries, "N42", QStringLiteral("读者借阅统计"), [this] {
+        registry_.open<TRdChartFm>(Mode::Modal, [this] { return new TRdChartFm(db_, this); });
+    });
     addCommand(queries, "N50", QStringLiteral("资金统计"), [this] {
         registry_.open<TShouRuCountFm>(Mode::Modal, [this] { return new TShouRuCountFm(db_, clock_, this); });
     });
-    addCommand(queries, "N54", QStringLiteral("数据盘点"), {});
+    addCommand(queries, "N54", QStringLiteral("数据盘点"), [this] {
+        registry_.open<TDataCheckFm>(Mode::Modal, [this] { return new TDataCheckFm(db_, clock_, this); });
+    });
     addCommand(queries, "N37", QStringLiteral("预定信息"), {});
     addCommand(queries, "BS1", QStringLiteral("网页推荐信息"), {});
 
