@@ -12,6 +12,7 @@
 #include "catalogue/CodeTableUt.h"
 #include "circulation/DueRecordUt.h"
 #include "db/Db.h"
+#include "marc/InMarcUt.h"
 #include "stats/BkRegUt.h"
 #include "stats/BorrowChartUt.h"
 #include "stats/DataCheckUt.h"
@@ -257,7 +258,9 @@ void TMainFm::buildMenus()
     addCommand(import, "Excel1", QStringLiteral("Excel导入图书数据"), {});
     addCommand(import, "Excel4", QStringLiteral("Excel导入期刊数据"), adminOnly(kNoAdminRight, {}));
     addCommand(import, "Excel3", QStringLiteral("Excel导入借阅记录"), adminOnly(kNoAdminRight, {}));
-    addCommand(import, "marc1", QStringLiteral("马克marc数据导入"), adminOnly(kNoAdminRight, {}))->setVisible(false);
+    addCommand(import, "marc1", QStringLiteral("马克marc数据导入"), adminOnly(kNoAdminRight, [this] {
+        registry_.open<TInMarcFm>(Mode::Modal, [this] { return new TInMarcFm(db_, state_, clock_, this); });
+    }));
 
     QMenu* help = newMenu("N18", QStringLiteral("帮助"));
     addCommand(help, "N19", QStringLiteral("使用帮助"), [] { DesktopTools::openHelp(QCoreApplication::applicationDirPath()); });
