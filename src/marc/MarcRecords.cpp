@@ -124,15 +124,16 @@ ParsedRecord parseRecord(const QByteArray& record)
     QByteArray data = record.mid(*base - 1);
     if (data.endsWith(kRecordTerminator))
         data.chop(1);
-    const bool utf8 = record[9] == 'a' || gbk::isUtf8(record);
-    auto text = [utf8](const QByteArray& bytes) { return utf8 ? QString::fromUtf8(bytes) : gbk::decode(bytes); };
+    // The data part is converted once; its marks and terminators are ASCII
+    // bytes that no GBK character contains, so they survive as characters.
+    const bool utf8 = record[9] == 'a' || gbk::isUtf8(data);
+    const QString text = utf8 ? QString::fromUtf8(data) : gbk::decode(data);
     // The first piece is the empty one before the directory's terminator.
-    const QList<QByteArray> pieces = data.split(kFieldTerminator);
+    const QStringList pieces = text.split(QChar(kFieldTerminator));
     const int entries = int(directory.size() / kEntryLength);
     for (int k = 0; k < entries; ++k) {
         const QByteArray tag = directory.mid(k * kEntryLength, 3);
-        const QByteArray bytes = k + 1 < pieces.size() ? pieces[k + 1] : QByteArray();
-        out.fields.append({QString::fromLatin1(tag), text(bytes)});
+        out.fields.append({QString::fromLatin1(tag), k + 1 < pieces.size() ? pieces[k + 1] : QString()});
     }
     return out;
 }

@@ -3,6 +3,7 @@
 #include "marc/InMarcUt.h"
 #include "marc/MarcImport.h"
 #include "marc/MarcRecords.h"
+#include "marc/MarcWriter.h"
 #include "support/ScriptedPrompt.h"
 #include "support/TestDb.h"
 
@@ -26,24 +27,13 @@ struct Field {
     QString data; // "^" stands for the subfield mark
 };
 
-// One ISO 2709 record: leader, directory, fields, terminators.
+// One record; "^" in the test's text stands for the subfield mark.
 QByteArray record(const QList<Field>& fields, bool utf8 = false)
 {
-    QByteArray directory, data;
-    for (const Field& f : fields) {
-        QString text = f.data;
-        text.replace(QLatin1Char('^'), QChar(0x1F));
-        const QByteArray bytes = (utf8 ? text.toUtf8() : gbk::encode(text)) + '\x1E';
-        directory += QByteArray(f.tag) + QByteArray::number(bytes.size()).rightJustified(4, '0') +
-                     QByteArray::number(data.size()).rightJustified(5, '0');
-        data += bytes;
-    }
-    directory += '\x1E';
-    const int base = 24 + int(directory.size());
-    const int length = base + int(data.size()) + 1;
-    QByteArray leader = QByteArray::number(length).rightJustified(5, '0') + "nam " + (utf8 ? "a" : " ") + "22" +
-                        QByteArray::number(base).rightJustified(5, '0') + "   4500";
-    return leader + directory + data + '\x1D';
+    QList<MarcField> marc;
+    for (const Field& f : fields)
+        marc.append({QString::fromLatin1(f.tag), QString(f.data).replace(QLatin1Char('^'), QChar(0x1F))});
+    return isoRecord(marc, utf8);
 }
 
 QList<Field> worked()
