@@ -191,7 +191,9 @@ void TMainFm::buildMenus()
                state_.isServer() ? Handler([this] { Prompt::info(this, QStringLiteral("请使用PostgreSQL管理工具备份!")); })
                                  : Handler());
     addCommand(system, "N47", QStringLiteral("数 据 库 设 置"), [this] {
-        registry_.open<TSetDataFm>(Mode::Modal, [this] { return new TSetDataFm(state_, this); });
+        registry_.open<TSetDataFm>(Mode::Modal, [this] {
+            return new TSetDataFm(state_, this, state_.isServer() ? nullptr : &db_);
+        });
     });
     system->addSeparator();
     addCommand(system, "N56", QStringLiteral("批处理数据"), adminOnly(kNoRight, {}));
