@@ -4,6 +4,7 @@
 #include "db/Schema.h"
 
 #include <QSqlError>
+#include <libpq-fe.h>
 #include <QSqlQuery>
 #include <QSqlRecord>
 
@@ -68,29 +69,65 @@ QList<Table> tablesToCopy(Db& source, Db& target)
     return tables;
 }
 
-QVariant converted(const QVariant& v, Kind kind, const Table& t, const Column& c)
+// The server connection under the Qt driver, for COPY.
+PGconn* serverConnection(Db& db)
 {
-    if (v.isNull())
-        return v;
+    PGconn* conn = Dialect::serverHandle(db.connection());
+    if (!conn)
+        throw DbError(QStringLiteral("目标不是服务器数据库。"));
+    return conn;
+}
+
+// One value in COPY's text form: \N for null, backslash escapes for the rest.
+void appendValue(QByteArray& out, const QVariant& v, Kind kind, const Table& t, const Column& c)
+{
+    if (v.isNull()) {
+        out += "\\N";
+        return;
+    }
+    QByteArray text;
     switch (kind) {
     case Kind::Money:
-        return QVariant::fromValue(Money::fromVariant(v));
+        text = Money::fromVariant(v).toString().toUtf8();
+        break;
     case Kind::DateTime: {
         const QDateTime d = Db::toDateTime(v);
         // A date the server cannot take stops the copy rather than turn into nothing.
-        if (!d.isValid() && !v.toString().trimmed().isEmpty())
-            throw DbError(QStringLiteral("%1.%2 的值 \"%3\" 不是日期时间, 复制没有进行。").arg(t.name, c.name, v.toString()));
-        return d.isValid() ? QVariant(d) : QVariant();
+        if (!d.isValid()) {
+            if (!v.toString().trimmed().isEmpty())
+                throw DbError(QStringLiteral("%1.%2 的值 \"%3\" 不是日期时间, 复制没有进行。").arg(t.name, c.name, v.toString()));
+            out += "\\N";
+            return;
+        }
+        text = d.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")).toLatin1();
+        break;
     }
     case Kind::Bool:
-        return v.toString() == QLatin1String("true") || v.toLongLong() != 0;
+        out += v.toString() == QLatin1String("true") || v.toLongLong() != 0 ? "t" : "f";
+        return;
     case Kind::Bytes:
-        return v.toByteArray();
+        out += "\\\\x" + v.toByteArray().toHex(); // bytea's hex form, its backslash escaped
+        return;
     default:
-        return v;
+        text = v.toString().toUtf8();
+    }
+    for (char ch : text) {
+        switch (ch) {
+        case '\\': out += "\\\\"; break;
+        case '\t': out += "\\t"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        default: out += ch;
+        }
     }
 }
 
+void failCopy(PGconn* conn, const Table& t)
+{
+    throw DbError(QStringLiteral("%1: %2").arg(t.name, QString::fromUtf8(PQerrorMessage(conn)).trimmed()));
+}
+
+// The rows go in through the server's COPY, inside the caller's unit.
 void copyTable(Db& source, Db& target, const Table& t, const std::function<void(const QString&, qint64)>& progress)
 {
     if (t.columns.isEmpty())
@@ -99,36 +136,55 @@ void copyTable(Db& source, Db& target, const Table& t, const std::function<void(
     for (const Column& c : t.columns)
         names << c.name;
     const QString columns = names.join(QLatin1Char(','));
-    const QString oneRow = QLatin1Char('(') + QStringList(names.size(), QStringLiteral("?")).join(QLatin1Char(',')) + QLatin1Char(')');
-    // Many rows to a statement; the server takes at most 65,535 values in one.
-    const int perStatement = std::max(1, 30000 / int(names.size()));
-    auto insertFor = [&](int rows) {
-        return QStringLiteral("insert into %1(%2) values ").arg(t.name, columns) + QStringList(rows, oneRow).join(QLatin1Char(','));
-    };
-    const QString fullInsert = insertFor(perStatement);
 
     QSqlQuery read(source.connection());
     read.setForwardOnly(true);
     if (!read.exec(QStringLiteral("select %1 from %2").arg(columns, t.name)))
         throw DbError(read.lastError().text(), {}, read.lastQuery());
-    QVariantList batch;
-    int inBatch = 0;
+
+    PGconn* conn = serverConnection(target);
+    PGresult* started = PQexec(conn, QStringLiteral("copy %1(%2) from stdin").arg(t.name, columns).toUtf8().constData());
+    const bool copying = PQresultStatus(started) == PGRES_COPY_IN;
+    PQclear(started);
+    if (!copying)
+        failCopy(conn, t);
+    QByteArray buffer;
     qint64 done = 0;
-    while (read.next()) {
-        for (int i = 0; i < t.columns.size(); ++i)
-            batch << converted(read.value(i), t.columns[i].kind, t, t.columns[i]);
-        if (++inBatch == perStatement) {
-            target.execute(fullInsert, batch);
-            done += inBatch;
-            batch.clear();
-            inBatch = 0;
-            if (progress)
-                progress(t.name, done);
+    auto send = [&] {
+        if (PQputCopyData(conn, buffer.constData(), int(buffer.size())) != 1)
+            failCopy(conn, t);
+        buffer.clear();
+    };
+    try {
+        while (read.next()) {
+            for (int i = 0; i < t.columns.size(); ++i) {
+                if (i > 0)
+                    buffer += '\t';
+                appendValue(buffer, read.value(i), t.columns[i].kind, t, t.columns[i]);
+            }
+            buffer += '\n';
+            if (++done % 20000 == 0) {
+                send();
+                if (progress)
+                    progress(t.name, done);
+            }
         }
+        send();
+    } catch (...) {
+        PQputCopyEnd(conn, "stopped");
+        while (PGresult* r = PQgetResult(conn))
+            PQclear(r);
+        throw;
     }
-    if (inBatch > 0)
-        target.execute(insertFor(inBatch), batch);
-    done += inBatch;
+    if (PQputCopyEnd(conn, nullptr) != 1)
+        failCopy(conn, t);
+    bool ok = true;
+    while (PGresult* r = PQgetResult(conn)) {
+        ok = ok && PQresultStatus(r) == PGRES_COMMAND_OK;
+        PQclear(r);
+    }
+    if (!ok)
+        failCopy(conn, t);
     if (progress)
         progress(t.name, done);
     // The server numbers the next rows after the copied ones.
