@@ -72,26 +72,40 @@ QStringList BookPreview::captions()
 QList<RawRecord> splitRecords(const QByteArray& file)
 {
     QList<RawRecord> records;
-    qsizetype start = 0;
-    qint64 line = 1;
     const qsizetype n = file.size();
-    auto take = [&](qsizetype end) {
-        if (end > start)
-            records.append({line, file.mid(start, end - start)});
-    };
-    for (qsizetype i = 0; i < n; ++i) {
-        const char c = file[i];
-        if (c == '\r' || c == '\n') {
-            take(i);
-            start = i + 1;
-            if (c == '\n' || i + 1 >= n || file[i + 1] != '\n')
+    qint64 line = 1;
+    auto countBreaks = [&line](const char* from, const char* to) {
+        for (const char* c = from; c < to; ++c)
+            if (*c == '\n' || (*c == '\r' && (c + 1 == to || c[1] != '\n')))
                 ++line; // CR LF is one line break
-        } else if (c == kRecordTerminator) {
-            take(i + 1); // the terminator stays with its record
-            start = i + 1;
+    };
+    qsizetype pos = 0;
+    while (pos < n) {
+        // Line breaks between records.
+        const qsizetype gapStart = pos;
+        while (pos < n && (file[pos] == '\r' || file[pos] == '\n'))
+            ++pos;
+        countBreaks(file.constData() + gapStart, file.constData() + pos);
+        if (pos >= n)
+            break;
+        // A record whose leader length ends at its terminator is taken whole,
+        // line breaks inside its text included; anything else ends at the
+        // next line break or terminator.
+        qsizetype end = -1;
+        const std::optional<int> length = decimal(file.mid(pos, 5));
+        if (length && *length > kLeaderLength && pos + *length <= n && file[pos + *length - 1] == kRecordTerminator)
+            end = pos + *length;
+        if (end < 0) {
+            end = pos;
+            while (end < n && file[end] != '\r' && file[end] != '\n' && file[end] != kRecordTerminator)
+                ++end;
+            if (end < n && file[end] == kRecordTerminator)
+                ++end; // the terminator stays with its record
         }
+        records.append({line, file.mid(pos, end - pos)});
+        countBreaks(file.constData() + pos, file.constData() + end);
+        pos = end;
     }
-    take(n);
     return records;
 }
 

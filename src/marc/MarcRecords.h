@@ -38,9 +38,10 @@ struct MarcFile {
     QList<SkippedRecord> skipped;
 };
 
-// The records of a file's bytes: one a line (CR, LF or CR LF), and within a
-// line one at every record terminator, so a file without line breaks reads
-// whole. Empty lines are no records.
+// The records of a file's bytes: each ends where its leader's length says
+// (a line break inside its text stays), or else at the next line break (CR,
+// LF or CR LF) or record terminator, so files with a record a line and files
+// without line breaks read alike. Empty lines are no records.
 struct RawRecord {
     qint64 line = 0; // 1-based
     QByteArray bytes;
