@@ -2,6 +2,7 @@
 
 #include "config/IniFile.h"
 #include "config/LoginState.h"
+#include "db/DatabaseCopy.h"
 #include "db/Db.h"
 #include "widgets/Prompt.h"
 #include "widgets/FormHelpers.h"
@@ -20,8 +21,8 @@
 
 namespace shelvar {
 
-TSetDataFm::TSetDataFm(const LoginState& state, QWidget* parent)
-    : QDialog(parent), state_(state),
+TSetDataFm::TSetDataFm(const LoginState& state, QWidget* parent, Db* embedded)
+    : QDialog(parent), state_(state), embedded_(embedded),
       connectionString_(DbLocation::serverString(QString(), QStringLiteral("postgres"),
                                                      QStringLiteral("shelvar"), QStringLiteral("localhost")))
 {
@@ -54,6 +55,11 @@ TSetDataFm::TSetDataFm(const LoginState& state, QWidget* parent)
         form->addRow(label, box);
     }
     form->addRow(QString(), Button2);
+    Button4 = namedButton("Button4", QStringLiteral("复制到服务器"), GroupBox1);
+    Button4->setToolTip(QStringLiteral("把现在的内嵌数据库全部复制到上面这个空的服务器数据库, 然后改用服务器"));
+    Button4->setEnabled(false);
+    Button4->setVisible(embedded_ != nullptr);
+    form->addRow(QString(), Button4);
 
     Memo1 = new QPlainTextEdit(this);
     Memo1->setObjectName(QStringLiteral("Memo1"));
@@ -78,6 +84,7 @@ TSetDataFm::TSetDataFm(const LoginState& state, QWidget* parent)
     onSignal(Button2, &QPushButton::clicked, this, &TSetDataFm::Button2Click);
     onSignal(Button1, &QPushButton::clicked, this, &TSetDataFm::Button1Click);
     onSignal(Button3, &QPushButton::clicked, this, &TSetDataFm::Button3Click);
+    onSignal(Button4, &QPushButton::clicked, this, &TSetDataFm::Button4Click);
     FormShow();
 }
 
@@ -139,19 +146,18 @@ void TSetDataFm::Button2Click()
     if (ok) {
         Prompt::info(this, QStringLiteral("连接成功!"));
         Button1->setEnabled(true);
+        Button4->setEnabled(embedded_ != nullptr);
     } else {
         Prompt::info(this, QStringLiteral("连接失败"));
     }
 }
 
-void TSetDataFm::Button1Click()
+bool TSetDataFm::saveSettings(const QString& kind)
 {
     IniFile ini(state_.settingsPath);
     const QString part1 = QStringLiteral("part1");
-    if (RadioButton1->isChecked())
-        ini.setValue(part1, QStringLiteral("abc"), QStringLiteral("a"));
-    if (RadioButton2->isChecked())
-        ini.setValue(part1, QStringLiteral("abc"), QStringLiteral("s"));
+    if (!kind.isEmpty())
+        ini.setValue(part1, QStringLiteral("abc"), kind);
     ini.setValue(part1, QStringLiteral("ServerName"), ComboBox1->currentText().trimmed());
     ini.setValue(part1, QStringLiteral("DataBaseName"), Edit2->text().trimmed());
     ini.setValue(part1, QStringLiteral("UserName"), Edit3->text().trimmed());
@@ -159,9 +165,47 @@ void TSetDataFm::Button1Click()
     ini.setValue(part1, QStringLiteral("cs"), connectionString_.trimmed());
     if (!ini.save()) {
         Prompt::error(this, QStringLiteral("设置文件写不进去:\n%1\n%2").arg(ini.path(), ini.errorText()));
+        return false;
+    }
+    return true;
+}
+
+void TSetDataFm::Button1Click()
+{
+    const QString kind = RadioButton1->isChecked() ? QStringLiteral("a")
+                         : RadioButton2->isChecked() ? QStringLiteral("s")
+                                                     : QString();
+    if (!saveSettings(kind))
+        return;
+    Prompt::info(this, QStringLiteral("软件重启后生效!"));
+    close();
+}
+
+void TSetDataFm::Button4Click()
+{
+    if (!embedded_)
+        return;
+    const std::optional<DbLocation> location = DbLocation::parse(connectionString_);
+    if (!location)
+        return;
+    if (!Prompt::ask(this, QStringLiteral("把现在内嵌数据库的全部数据复制到服务器上的数据库 %1 ?\n"
+                                          "服务器上的数据库必须是新建的空数据库; 复制完成后本系统改用服务器数据库。")
+                               .arg(location->database)))
+        return;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    struct RestoreCursor {
+        ~RestoreCursor() { QApplication::restoreOverrideCursor(); }
+    } restore;
+    auto target = Db::open(*location);
+    const CopyReport report = copyDatabase(*embedded_, *target);
+    if (!report.equal()) {
+        Prompt::error(this, report.text());
         return;
     }
-    Prompt::info(this, QStringLiteral("软件重启后生效!"));
+    RadioButton2->setChecked(true);
+    if (!saveSettings(QStringLiteral("s")))
+        return;
+    Prompt::info(this, report.text() + QStringLiteral("\n\n已改用服务器数据库, 软件重启后生效!"));
     close();
 }
 

@@ -11,6 +11,7 @@ class QRadioButton;
 
 namespace shelvar {
 
+class Db;
 struct LoginState;
 
 // Database settings: the embedded file or a PostgreSQL server. Server settings
@@ -19,7 +20,9 @@ struct LoginState;
 class TSetDataFm : public QDialog {
     Q_OBJECT
 public:
-    explicit TSetDataFm(const LoginState& state, QWidget* parent = nullptr);
+    // embedded: the running program's embedded database, which 复制到服务器
+    // copies; nullptr when the program runs on the server.
+    explicit TSetDataFm(const LoginState& state, QWidget* parent = nullptr, Db* embedded = nullptr);
 
     void FormShow();
     void RadioButton1Click();
@@ -27,6 +30,7 @@ public:
     void Button2Click(); // 测试
     void Button1Click(); // 保存
     void Button3Click(); // 退出
+    void Button4Click(); // 复制到服务器: the embedded database into the tested server, then switch to it
 
     // The connection string the window holds: the last one tested, else the built-in one.
     QString connectionString() const { return connectionString_; }
@@ -41,10 +45,15 @@ public:
     QPushButton* Button1;
     QPushButton* Button2;
     QPushButton* Button3;
+    QPushButton* Button4;
     QPlainTextEdit* Memo1;
 
 private:
+    // Writes the kind ("a", "s"; empty leaves it) and the server fields into
+    // de.ini; false (told) when it cannot.
+    bool saveSettings(const QString& kind);
     const LoginState& state_;
+    Db* embedded_;
     QString connectionString_;
 };
 

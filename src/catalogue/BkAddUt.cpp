@@ -1,4 +1,5 @@
 #include "catalogue/BkAddUt.h"
+#include "catalogue/MyNetTmUt.h"
 
 #include "config/LoginState.h"
 #include "catalogue/BookLabel.h"
@@ -182,8 +183,8 @@ TBkAddFm::TBkAddFm(Db& db, const LoginState& state, const Clock& clock, QWidget*
 
     Button1 = namedButton("Button1", QStringLiteral("保存"), this, &TBkAddFm::Button1Click);
     Button2 = namedButton("Button2", QStringLiteral("关闭"), this, &TBkAddFm::Button2Click);
-    Button4 = namedButton("Button4", QStringLiteral("ok"), this);
-    Button4->setVisible(false);
+    Button4 = namedButton("Button4", QStringLiteral("ok"), this, &TBkAddFm::Button4Click);
+    Button4->setToolTip(QStringLiteral("联网录入: 按条形码(ISBN)到国家图书馆联机目录查找"));
 
     auto* options = new QHBoxLayout;
     options->addWidget(CheckBox1);
@@ -509,6 +510,22 @@ void TBkAddFm::printLabels(const QList<CopyOutcome>& stored, const BookRecord& b
 void TBkAddFm::Button2Click()
 {
     close();
+}
+
+} // namespace shelvar
+
+namespace shelvar {
+
+void TBkAddFm::Button4Click()
+{
+    // One lookup window, beside this one and closed with it.
+    if (!lookup_) {
+        lookup_ = new TMyNetTmFm(this, IsbnLookup::serverRoot(state_), this);
+        lookup_->setWindowModality(Qt::NonModal);
+        connect(this, &QDialog::finished, lookup_.data(), &QWidget::close);
+    }
+    lookup_->show();
+    lookup_->raise();
 }
 
 } // namespace shelvar

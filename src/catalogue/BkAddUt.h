@@ -4,6 +4,7 @@
 #include "report/PreparedReport.h"
 
 #include <QDialog>
+#include <QPointer>
 
 class QCheckBox;
 class QComboBox;
@@ -14,6 +15,7 @@ class QPlainTextEdit;
 class QPushButton;
 
 namespace shelvar {
+class TMyNetTmFm;
 
 class Clock;
 class Db;
@@ -39,6 +41,7 @@ public:
     void Button3Click();      // 使用自动编号
     void Button1Click();      // 保存
     void Button2Click();      // 关闭
+    void Button4Click();      // ok: opens the online lookup beside this window
 
     BookRecord record() const;
     void setRecord(const BookRecord& book);
@@ -108,6 +111,7 @@ private:
 
     Db& db_;
     const LoginState& state_;
+    QPointer<TMyNetTmFm> lookup_;
     const Clock& clock_;
     AutoNumber autoNumber_;
     PreparedReport lastLabels_;

@@ -208,8 +208,8 @@ public:
         if (code.startsWith(QLatin1String("08")) || code.startsWith(QLatin1String("57P")))
             return true;
         const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
-        if (qstrcmp(handle.typeName(), "PGconn*") == 0) {
-            auto* conn = *static_cast<PGconn* const*>(handle.data());
+        if (handle.isValid()) {
+            PGconn* conn = Dialect::serverHandle(db);
             if (conn == nullptr || PQstatus(conn) == CONNECTION_BAD)
                 return true;
         }
@@ -247,6 +247,15 @@ public:
 };
 
 } // namespace
+
+pg_conn* Dialect::serverHandle(const QSqlDatabase& db)
+{
+    const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
+    // The driver names the handle by libpq's struct.
+    if (qstrcmp(handle.typeName(), "pg_conn*") != 0 && qstrcmp(handle.typeName(), "PGconn*") != 0)
+        return nullptr;
+    return *static_cast<PGconn* const*>(handle.data());
+}
 
 qint64 Dialect::topPercentRows(qint64 total, double percent)
 {

@@ -6,6 +6,7 @@
 #include <memory>
 
 class QSqlDatabase;
+struct pg_conn;
 
 namespace shelvar {
 
@@ -41,6 +42,8 @@ public:
     QString limit(qint64 rows) const { return QStringLiteral(" limit %1").arg(rows); }
     // The rows of "the top N percent" of a result of total rows: a part row counts whole.
     static qint64 topPercentRows(qint64 total, double percent);
+    // libpq's connection under a server connection; nullptr for any other.
+    static pg_conn* serverHandle(const QSqlDatabase& db);
     // The text match that ignores letter case, as operators expect of a search.
     virtual QString like() const = 0;
     // Appended to an insert so that the new row's key can be read; empty where

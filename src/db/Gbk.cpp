@@ -8,23 +8,52 @@ namespace shelvar::gbk {
 
 namespace {
 
-// Converts with iconv; returns false when a byte sequence cannot be converted.
+// One conversion descriptor per direction and thread: opening one costs far
+// more than converting a short text, and texts are converted by the million.
+class Converter {
+public:
+    Converter(const char* to, const char* from) : cd_(iconv_open(to, from)) {}
+    ~Converter()
+    {
+        if (ok())
+            iconv_close(cd_);
+    }
+    Converter(const Converter&) = delete;
+    Converter& operator=(const Converter&) = delete;
+    bool ok() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
+
+    // False when a byte sequence cannot be converted.
+    bool run(const QByteArray& in, QByteArray& out)
+    {
+        if (!ok())
+            return false;
+        iconv(cd_, nullptr, nullptr, nullptr, nullptr); // a fresh shift state
+        out.resize(in.size() * 4 + 16);
+        char* src = const_cast<char*>(in.constData());
+        size_t srcLeft = static_cast<size_t>(in.size());
+        char* dst = out.data();
+        size_t dstLeft = static_cast<size_t>(out.size());
+        const size_t r = iconv(cd_, &src, &srcLeft, &dst, &dstLeft);
+        if (r == static_cast<size_t>(-1))
+            return false;
+        out.resize(out.size() - static_cast<qsizetype>(dstLeft));
+        return true;
+    }
+
+private:
+    iconv_t cd_;
+};
+
 bool convert(const char* to, const char* from, const QByteArray& in, QByteArray& out)
 {
-    iconv_t cd = iconv_open(to, from);
-    if (cd == reinterpret_cast<iconv_t>(-1))
-        return false;
-    out.resize(in.size() * 4 + 16);
-    char* src = const_cast<char*>(in.constData());
-    size_t srcLeft = static_cast<size_t>(in.size());
-    char* dst = out.data();
-    size_t dstLeft = static_cast<size_t>(out.size());
-    const size_t r = iconv(cd, &src, &srcLeft, &dst, &dstLeft);
-    iconv_close(cd);
-    if (r == static_cast<size_t>(-1))
-        return false;
-    out.resize(out.size() - static_cast<qsizetype>(dstLeft));
-    return true;
+    thread_local Converter toGbk("GBK", "UTF-8");
+    thread_local Converter fromGbk("UTF-8", "GBK");
+    if (qstrcmp(to, "GBK") == 0 && qstrcmp(from, "UTF-8") == 0)
+        return toGbk.run(in, out);
+    if (qstrcmp(to, "UTF-8") == 0 && qstrcmp(from, "GBK") == 0)
+        return fromGbk.run(in, out);
+    Converter other(to, from);
+    return other.run(in, out);
 }
 
 } // namespace

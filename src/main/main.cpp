@@ -1,5 +1,6 @@
 #include "app/LoginUt.h"
 #include "db/Clock.h"
+#include "db/DatabaseCopy.h"
 #include "db/Db.h"
 #include "db/Schema.h"
 #include "ui/main/MainUt.h"
@@ -47,6 +48,37 @@ int createDatabase(const QString& target)
     return 0;
 }
 
+// Copies an embedded database (a file path or "Data Source=...") into an
+// empty server database (its connection string) and prints the comparison.
+int copyDatabaseCommand(const QString& from, const QString& to)
+{
+    std::optional<DbLocation> source = DbLocation::parse(from);
+    if (!source)
+        source = DbLocation::sqlite(from);
+    const std::optional<DbLocation> target = DbLocation::parse(to);
+    if (source->kind != DbEngine::Sqlite || !QFileInfo::exists(source->path)) {
+        std::fprintf(stderr, "%s is not an embedded database file.\n", qPrintable(from));
+        return 1;
+    }
+    if (!target || target->kind != DbEngine::Postgres) {
+        std::fprintf(stderr, "%s is not a server connection string (Provider=PostgreSQL;...).\n", qPrintable(to));
+        return 1;
+    }
+    try {
+        auto sourceDb = Db::open(*source);
+        auto targetDb = Db::open(*target);
+        const CopyReport report = copyDatabase(*sourceDb, *targetDb, [](const QString& table, qint64 rows) {
+            std::fprintf(stderr, "\r%s: %lld", qPrintable(table), static_cast<long long>(rows));
+        });
+        std::fprintf(stderr, "\n");
+        std::printf("%s\n", qPrintable(report.text()));
+        return report.equal() ? 0 : 1;
+    } catch (const DbError& e) {
+        std::fprintf(stderr, "\nNothing was copied: %s\n", qPrintable(e.message()));
+        return 1;
+    }
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -60,6 +92,15 @@ int main(int argc, char* argv[])
     if (!args.isEmpty() && args.first() == QLatin1String("--create-database")) {
         QCoreApplication core(argc, argv);
         return createDatabase(args.size() > 1 ? args.at(1) : QStringLiteral("book.db"));
+    }
+
+    if (!args.isEmpty() && args.first() == QLatin1String("--copy-database")) {
+        QCoreApplication core(argc, argv);
+        if (args.size() != 3) {
+            std::fprintf(stderr, "usage: shelvar --copy-database FROM TO\n");
+            return 2;
+        }
+        return copyDatabaseCommand(args.at(1), args.at(2));
     }
 
     Application app(argc, argv);

@@ -3,6 +3,9 @@
 #include "app/SetDataUt.h"
 #include "support/ScriptedPrompt.h"
 #include "support/TestDb.h"
+#include "db/Db.h"
+#include "db/Money.h"
+#include "db/Schema.h"
 
 #include <QComboBox>
 #include <QFile>
@@ -123,4 +126,42 @@ TEST(DatabaseSettings, TestAgainstTheServerThenSave)
     LoginState next;
     next.readSettingsFile(IniFile(f.state.settingsPath));
     EXPECT_NO_THROW(Db::open(*DbLocation::parse(next.connectionString)));
+}
+
+TEST(DatabaseSettings, CopiesTheEmbeddedDatabaseToTheServerAndSwitches)
+{
+    if (!TestDb::onPostgres())
+        GTEST_SKIP() << "copies into the server: runs in the PostgreSQL pass";
+    Fixture f("[part1]\nabc=a\ncsaccess=Data Source=book.db\n");
+    auto source = Db::open(DbLocation::sqlite(f.dir.filePath(QStringLiteral("book.db"))));
+    schema::create(*source);
+    source->execute(QStringLiteral("insert into 图书(编号, 名称, 价格) values (?, ?, ?)"),
+                    {QStringLiteral("B1"), QStringLiteral("红楼梦"), QVariant::fromValue(Money::fromUnits(125000))});
+    TestDb target(TestDb::Shape::Empty);
+    const DbLocation& to = target.location();
+    ScriptedPrompt prompt;
+    TSetDataFm w(f.state, nullptr, source.get());
+    EXPECT_FALSE(w.Button4->isEnabled()); // only after a successful test
+    w.RadioButton2->click();
+    w.ComboBox1->setEditText(to.host + u':' + QString::number(to.port));
+    w.Edit2->setText(to.database);
+    w.Edit3->setText(to.user);
+    w.Edit4->setText(to.password);
+    w.Button2->click();
+    ASSERT_TRUE(w.Button4->isEnabled()) << qPrintable(prompt.messages.join(u'|'));
+    prompt.answers.enqueue(true);
+    w.Button4->click();
+    EXPECT_TRUE(prompt.messages.last().contains(QStringLiteral("已改用服务器数据库"))) << qPrintable(prompt.messages.last());
+    EXPECT_EQ(target.db().scalar(QStringLiteral("select 名称 from 图书 where 编号 = 'B1'")).toString(), QStringLiteral("红楼梦"));
+    EXPECT_EQ(f.value("abc"), QStringLiteral("s"));
+    EXPECT_EQ(f.value("cs"), w.connectionString());
+
+    // A second copy into the same database is refused and changes nothing.
+    f.state.DbKind = QStringLiteral("s");
+    TSetDataFm again(f.state, nullptr, source.get());
+    again.Button2->click();
+    prompt.answers.enqueue(true);
+    again.Button4->click();
+    EXPECT_TRUE(prompt.messages.last().contains(QStringLiteral("已经有本系统的数据表"))) << qPrintable(prompt.messages.last());
+    EXPECT_EQ(target.db().scalar(QStringLiteral("select count(*) from 图书")).toInt(), 1);
 }

@@ -26,6 +26,11 @@
 #include "maintenance/BackUpAccessUt.h"
 #include "maintenance/BatchDataUt.h"
 #include "maintenance/CleanDataUt.h"
+#include "marc/InMarcUt.h"
+#include "stats/BkRegUt.h"
+#include "stats/BorrowChartUt.h"
+#include "stats/DataCheckUt.h"
+#include "stats/SortSearchUt.h"
 #include "ui/main/AboutUt.h"
 #include "ui/main/DesktopTools.h"
 #include "widgets/FormHelpers.h"
@@ -250,7 +255,9 @@ void TMainFm::buildMenus()
         registry_.open<TBackUpAccessFm>(Mode::Modal, [this] { return new TBackUpAccessFm(db_, clock_, this); });
     });
     addCommand(system, "N47", QStringLiteral("数 据 库 设 置"), [this] {
-        registry_.open<TSetDataFm>(Mode::Modal, [this] { return new TSetDataFm(state_, this); });
+        registry_.open<TSetDataFm>(Mode::Modal, [this] {
+            return new TSetDataFm(state_, this, state_.isServer() ? nullptr : &db_);
+        });
     });
     system->addSeparator();
     addCommand(system, "N56", QStringLiteral("批处理数据"), adminOnly(kNoRight, [this] {
@@ -284,15 +291,27 @@ void TMainFm::buildMenus()
         registry_.open<TBkJySearchFm>(Mode::Modal, [this] { return new TBkJySearchFm(db_, state_, clock_, this); });
     });
     addCommand(queries, "N32", QStringLiteral("逾期记录"), [this] { openOverdueList(); });
-    addCommand(queries, "N45", QStringLiteral("分 类 统 计"), {});
-    addCommand(queries, "N33", QStringLiteral("入库信息统计"), {});
-    addCommand(queries, "N40", QStringLiteral("图书借阅统计"), {});
-    addCommand(queries, "N41", QStringLiteral("期刊借阅统计"), {});
-    addCommand(queries, "N42", QStringLiteral("读者借阅统计"), {});
+    addCommand(queries, "N45", QStringLiteral("分 类 统 计"), [this] {
+        registry_.open<TSortSearchFM>(Mode::Modal, [this] { return new TSortSearchFM(db_, clock_, this); });
+    });
+    addCommand(queries, "N33", QStringLiteral("入库信息统计"), [this] {
+        registry_.open<TBkRegFm>(Mode::Modal, [this] { return new TBkRegFm(db_, clock_, this); });
+    });
+    addCommand(queries, "N40", QStringLiteral("图书借阅统计"), [this] {
+        registry_.open<TBkChartFm>(Mode::Modal, [this] { return new TBkChartFm(db_, this); });
+    });
+    addCommand(queries, "N41", QStringLiteral("期刊借阅统计"), [this] {
+        registry_.open<TQkChartFm>(Mode::Modal, [this] { return new TQkChartFm(db_, this); });
+    });
+    addCommand(queries, "N42", QStringLiteral("读者借阅统计"), [this] {
+        registry_.open<TRdChartFm>(Mode::Modal, [this] { return new TRdChartFm(db_, this); });
+    });
     addCommand(queries, "N50", QStringLiteral("资金统计"), [this] {
         registry_.open<TShouRuCountFm>(Mode::Modal, [this] { return new TShouRuCountFm(db_, clock_, this); });
     });
-    addCommand(queries, "N54", QStringLiteral("数据盘点"), {});
+    addCommand(queries, "N54", QStringLiteral("数据盘点"), [this] {
+        registry_.open<TDataCheckFm>(Mode::Modal, [this] { return new TDataCheckFm(db_, clock_, this); });
+    });
     addCommand(queries, "N37", QStringLiteral("预定信息"), [this] {
         registry_.open<TReserveFm>(Mode::Modal, [this] { return new TReserveFm(db_, clock_, this); });
     });
@@ -315,7 +334,9 @@ void TMainFm::buildMenus()
     addCommand(import, "Excel1", QStringLiteral("Excel导入图书数据"), {});
     addCommand(import, "Excel4", QStringLiteral("Excel导入期刊数据"), adminOnly(kNoAdminRight, {}));
     addCommand(import, "Excel3", QStringLiteral("Excel导入借阅记录"), adminOnly(kNoAdminRight, {}));
-    addCommand(import, "marc1", QStringLiteral("马克marc数据导入"), adminOnly(kNoAdminRight, {}))->setVisible(false);
+    addCommand(import, "marc1", QStringLiteral("马克marc数据导入"), adminOnly(kNoAdminRight, [this] {
+        registry_.open<TInMarcFm>(Mode::Modal, [this] { return new TInMarcFm(db_, state_, clock_, this); });
+    }));
 
     QMenu* help = newMenu("N18", QStringLiteral("帮助"));
     addCommand(help, "N19", QStringLiteral("使用帮助"), [] { DesktopTools::openHelp(QCoreApplication::applicationDirPath()); });

@@ -1,0 +1,8 @@
+#pragma once
+
+namespace shelvar {
+
+// Makes the statistics windows' report templates (":/stats/...") readable.
+void loadStatsResources();
+
+} // namespace shelvar

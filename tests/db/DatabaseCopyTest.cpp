@@ -1,0 +1,121 @@
+#include "db/DatabaseCopy.h"
+#include "db/Money.h"
+#include "db/Schema.h"
+#include "support/TestDb.h"
+
+#include <QSqlRecord>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace shelvar;
+using shelvar::test::TestDb;
+
+namespace {
+
+// An embedded library with rows of every kind of column.
+std::unique_ptr<Db> embeddedLibrary(const QString& path, int books, int loans)
+{
+    schema::createFile(path);
+    auto db = Db::open(DbLocation::sqlite(path));
+    db->transact([&] {
+        for (int i = 0; i < books; ++i)
+            db->execute(QStringLiteral("insert into 图书(编号, 名称, 数量, 价格, 入库时间, 简介) values (?, ?, ?, ?, ?, ?)"),
+                        {QStringLiteral("B%1").arg(i, 5, 10, QLatin1Char('0')), QStringLiteral("书'%1\"").arg(i), i % 4,
+                         QVariant::fromValue(Money::fromUnits(12345 * (i % 97))), QDateTime(QDate(2024, 1, 1).addDays(i % 300), QTime(9, 30)),
+                         i % 5 ? QVariant(QStringLiteral("简介 %1").arg(i)) : QVariant()});
+        db->execute(QStringLiteral("insert into 读者库(读者编号, 读者姓名, 卡内金额, pic, 有效期) values (?, ?, ?, ?, ?)"),
+                    {QStringLiteral("R1"), QStringLiteral("王五"), QVariant::fromValue(Money::fromUnits(-15001)),
+                     QByteArray("\x89PNG\0\x01\xff", 7), QDateTime(QDate(2027, 6, 30), QTime(0, 0))});
+        for (int i = 0; i < loans; ++i)
+            db->execute(QStringLiteral("insert into 借出记录(读者编号, 编号, 借阅日期, 应还日期, 已还, 罚金, 实际租金) values (?, ?, ?, ?, ?, ?, ?)"),
+                        {QStringLiteral("R1"), QStringLiteral("B%1").arg(i % books, 5, 10, QLatin1Char('0')),
+                         QDateTime(QDate(2024, 3, 1), QTime(10, 0)).addSecs(i * 61), QDate(2024, 3, 15),
+                         i % 3 ? QStringLiteral("是") : QStringLiteral("否"), QVariant::fromValue(Money::fromUnits(i % 7 * 1000)),
+                         QVariant::fromValue(Money::fromUnits(1))});
+        // Keys with gaps: the copy keeps them, and the server numbers on after the highest.
+        db->exec(QStringLiteral("delete from 借出记录 where id % 10 = 3"));
+        db->execute(QStringLiteral("update 管理员 set qxadmin = ?, qxdel = ?"), {true, false});
+    });
+    return db;
+}
+
+// Every row of a table in key order, each value in one form whatever the engine stored.
+QList<QStringList> normalisedRows(Db& db, const QString& table, const QString& key)
+{
+    const auto rows = db.rows(QStringLiteral("select * from %1 order by %2").arg(table, key));
+    QList<QStringList> out;
+    for (const QVariantList& row : rows) {
+        QStringList values;
+        for (const QVariant& v : row) {
+            const QString text = v.toString();
+            bool number = false;
+            text.toDouble(&number);
+            if (v.isNull())
+                values << QStringLiteral("<null>");
+            else if (v.typeId() == QMetaType::QByteArray)
+                values << QString::fromLatin1(v.toByteArray().toHex());
+            else if (text == QLatin1String("true") || text == QLatin1String("false"))
+                values << (text == QLatin1String("true") ? QStringLiteral("1") : QStringLiteral("0"));
+            else if (number)
+                values << Money::fromVariant(v).toString(); // 12.5 and 12.5000 alike
+            else if (text.contains(u'-') && text.contains(u':') && Db::toDateTime(v).isValid())
+                values << Db::toDateTime(v).toString(Qt::ISODate);
+            else
+                values << text;
+        }
+        out << values;
+    }
+    return out;
+}
+
+} // namespace
+
+TEST(DatabaseCopy, EveryRowArrivesAndTheServerNumbersOn)
+{
+    if (!TestDb::onPostgres())
+        GTEST_SKIP() << "copies into the server: runs in the PostgreSQL pass";
+    QTemporaryDir dir;
+    auto source = embeddedLibrary(dir.filePath(QStringLiteral("book.db")), 1500, 3000);
+    TestDb target(TestDb::Shape::Empty);
+    const CopyReport report = copyDatabase(*source, target.db());
+    EXPECT_TRUE(report.equal()) << qPrintable(report.text());
+    EXPECT_TRUE(report.text().contains(QStringLiteral("每张表的行数和金额合计都一致"))) << qPrintable(report.text());
+
+    const std::pair<const char*, const char*> tables[] = {{"图书", "编号"}, {"读者库", "读者编号"}, {"借出记录", "id"},
+                                                          {"管理员", "AdminName"}, {"系统设置", "1"}};
+    for (const auto& [table, key] : tables) {
+        const auto from = normalisedRows(*source, QString::fromUtf8(table), QString::fromUtf8(key));
+        const auto to = normalisedRows(target.db(), QString::fromUtf8(table), QString::fromUtf8(key));
+        ASSERT_EQ(from.size(), to.size()) << table;
+        for (int r = 0; r < from.size(); ++r)
+            ASSERT_EQ(from[r].join(u'|').toStdString(), to[r].join(u'|').toStdString()) << table << " row " << r;
+    }
+    // The server's numbering goes on after the highest copied key.
+    const qint64 highest = source->scalar(QStringLiteral("select max(id) from 借出记录")).toLongLong();
+    const qint64 next = target.db().insertId(QStringLiteral("insert into 借出记录(读者编号) values ('R1')"));
+    EXPECT_EQ(next, highest + 1);
+}
+
+TEST(DatabaseCopy, RefusesATargetWithTablesAndLeavesNothingHalfDone)
+{
+    if (!TestDb::onPostgres())
+        GTEST_SKIP() << "copies into the server: runs in the PostgreSQL pass";
+    QTemporaryDir dir;
+    auto source = embeddedLibrary(dir.filePath(QStringLiteral("book.db")), 10, 10);
+
+    TestDb used; // already a Shelvar database
+    used.db().execute(QStringLiteral("insert into 图书(编号, 名称) values ('X1', '原有的书')"));
+    EXPECT_THROW(copyDatabase(*source, used.db()), DbError);
+    EXPECT_EQ(used.db().scalar(QStringLiteral("select count(*) from 图书")).toInt(), 1);
+
+    // A value the server cannot take stops the copy; the target stays empty.
+    source->exec(QStringLiteral("update 借出记录 set 借阅日期 = '昨天' where id = 1"));
+    TestDb empty(TestDb::Shape::Empty);
+    try {
+        copyDatabase(*source, empty.db());
+        FAIL() << "the copy went through";
+    } catch (const DbError& e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("借阅日期"))) << qPrintable(e.message());
+    }
+    EXPECT_FALSE(empty.db().hasTable(QStringLiteral("图书")));
+}
