@@ -56,23 +56,31 @@ public:
     // Whether the import ends at this row without taking it (a reader import
     // stops at the first row without a reader number).
     virtual bool endsAt(const SourceRow&) const { return false; }
+    // Whether the row is passed over: counted as skipped, neither taken nor failed.
+    virtual bool skips(const SourceRow&) const { return false; }
     // Writes the row; throws RowRefused or DbError to refuse it. Runs inside
     // a unit of work of its own, so a refused row leaves nothing behind.
     virtual void importRow(Db& db, const SourceRow& row) = 0;
     // The statement to show for a refused row, with its values written in.
     virtual QString statementShown(const SourceRow&) const { return {}; }
+    // The row's key values as the failed-rows memo shows them.
+    virtual QString describe(const SourceRow&) const { return {}; }
 };
 
 struct FailedRow {
     SourceRow row;
     QString reason;
     QString statement;
+    QString description;
 };
 
 struct ImportResult {
     qint64 imported = 0;
     QList<FailedRow> failed;
+    qint64 skipped = 0;
     bool cancelled = false;
+    std::optional<qint64> stoppedAt; // the row the importer ended at
+    qint64 notRead = 0;              // rows from that row on, or left by a cancel
 };
 
 // Runs the rows of source through importer: batchSize rows to a transaction,

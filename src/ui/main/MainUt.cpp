@@ -12,6 +12,7 @@
 #include "catalogue/CodeTableUt.h"
 #include "circulation/DueRecordUt.h"
 #include "db/Db.h"
+#include "importui/InExcelUt.h"
 #include "ui/main/AboutUt.h"
 #include "ui/main/DesktopTools.h"
 #include "widgets/FormHelpers.h"
@@ -237,10 +238,18 @@ void TMainFm::buildMenus()
     addCommand(tools, "POS1", QStringLiteral("Pos小票打印机"), {});
 
     QMenu* import = newMenu("N43", QStringLiteral("数据导入"));
-    addCommand(import, "Excel2", QStringLiteral("Excel导入读者数据"), {});
-    addCommand(import, "Excel1", QStringLiteral("Excel导入图书数据"), {});
-    addCommand(import, "Excel4", QStringLiteral("Excel导入期刊数据"), adminOnly(kNoAdminRight, {}));
-    addCommand(import, "Excel3", QStringLiteral("Excel导入借阅记录"), adminOnly(kNoAdminRight, {}));
+    addCommand(import, "Excel2", QStringLiteral("Excel导入读者数据"), [this] {
+        registry_.open<TInExcelRdFm>(Mode::Modal, [this] { return new TInExcelRdFm(db_, state_, clock_, this); });
+    });
+    addCommand(import, "Excel1", QStringLiteral("Excel导入图书数据"), [this] {
+        registry_.open<TInExcelDataFm>(Mode::Modal, [this] { return new TInExcelDataFm(db_, state_, clock_, this); });
+    });
+    addCommand(import, "Excel4", QStringLiteral("Excel导入期刊数据"), adminOnly(kNoAdminRight, [this] {
+        registry_.open<TInExcelQkFm>(Mode::Modal, [this] { return new TInExcelQkFm(db_, state_, clock_, this); });
+    }));
+    addCommand(import, "Excel3", QStringLiteral("Excel导入借阅记录"), adminOnly(kNoAdminRight, [this] {
+        registry_.open<TInExcelJyFm>(Mode::Modal, [this] { return new TInExcelJyFm(db_, state_, clock_, this); });
+    }));
     addCommand(import, "marc1", QStringLiteral("马克marc数据导入"), adminOnly(kNoAdminRight, {}))->setVisible(false);
 
     QMenu* help = newMenu("N18", QStringLiteral("帮助"));
