@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QElapsedTimer>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -247,20 +248,28 @@ void TInExcelFm::Button6Click()
     import::SheetImporter importer(table_, std::move(numbering), clock_, state_.currentAdmin, state_.DbKind);
     import::SheetRows rows(sheet, table_.sheetColumns());
 
+    // While rows go in, only the cancel button answers (the progress lets
+    // events through between rows).
     cancelRequested_ = false;
+    running_ = true;
+    const QList<QPushButton*> idle{Button3, Button4, Button5, Button6};
+    for (QPushButton* b : idle)
+        b->setEnabled(false);
     Button9->setEnabled(true);
-    Button6->setEnabled(false);
-    Button3->setEnabled(false);
+    auto settle = [&] {
+        running_ = false;
+        Button9->setEnabled(false);
+        for (QPushButton* b : {Button3, Button4, Button5})
+            b->setEnabled(true);
+    };
     WindowProgress progress(ProgressBar1, cancelRequested_);
     try {
         result_ = import::runImport(db_, rows, importer, progress);
     } catch (...) {
-        Button9->setEnabled(false);
-        Button3->setEnabled(true);
+        settle();
         throw;
     }
-    Button9->setEnabled(false);
-    Button3->setEnabled(true);
+    settle();
     ProgressBar1->setValue(ProgressBar1->maximum());
     showResult(started);
 }
@@ -268,14 +277,15 @@ void TInExcelFm::Button6Click()
 void TInExcelFm::showResult(const QElapsedTimer& started)
 {
     for (const import::FailedRow& f : result_.failed) {
-        Memo1->appendPlainText(QString::number(f.row.number) + u' ' + f.description + QStringLiteral("  ") + f.reason);
+        const QString reason = f.reason.simplified(); // one memo line per row, whatever the engine's text
+        Memo1->appendPlainText(QString::number(f.row.number) + u' ' + f.description + QStringLiteral("  ") + reason);
         if (look_.showStatement)
             Edit1->setText(f.statement);
         if (ListView1) {
             QStringList cells{QString::number(f.row.number)};
             for (int c = 0; c < 20; ++c)
                 cells << f.row.cells.value(c).toString();
-            cells << f.reason;
+            cells << reason;
             ListView1->addTopLevelItem(new QTreeWidgetItem(cells));
         }
     }
@@ -309,6 +319,16 @@ void TInExcelFm::Button8Click()
 }
 
 void TInExcelFm::Button9Click() { cancelRequested_ = true; }
+
+void TInExcelFm::closeEvent(QCloseEvent* event)
+{
+    if (running_) {
+        cancelRequested_ = true; // the run stops at the next row; the window stays to show what went in
+        event->ignore();
+        return;
+    }
+    QDialog::closeEvent(event);
+}
 
 void TInExcelFm::CheckBox2Click() { Edit2->setEnabled(CheckBox2->isChecked()); }
 

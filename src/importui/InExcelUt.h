@@ -75,6 +75,7 @@ protected:
         bool showTime;              // Label12
     };
     TInExcelFm(const Look& look, Db& db, const LoginState& state, const Clock& clock, QWidget* parent);
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     void showResult(const QElapsedTimer& started);
@@ -86,6 +87,7 @@ private:
     const Clock& clock_;
     QString path_;
     bool cancelRequested_ = false;
+    bool running_ = false;
     import::ImportResult result_;
 };
 

@@ -14,6 +14,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
@@ -216,4 +217,31 @@ TEST(ExcelImportWindow, AFileThatIsNoWorkbookIsRefusedWithAMessage)
     ASSERT_EQ(prompt.messages.size(), 1);
     EXPECT_TRUE(prompt.messages[0].contains(QStringLiteral("不是Excel工作簿"))) << prompt.messages[0].toStdString();
     EXPECT_EQ(w.ListBox1->count(), 0);
+}
+
+TEST(ExcelImportWindow, CancelStopsBetweenRowsAndKeepsWhatWentIn)
+{
+    Desk d;
+    QTemporaryDir dir;
+    QList<QVariantList> rows;
+    for (int i = 0; i < 500; ++i)
+        rows << QVariantList{QStringLiteral("C%1").arg(i), QString(), QStringLiteral("书%1").arg(i)};
+    const QString path =
+        writeSheet(dir, QStringLiteral("many.xlsx"), import::ImportTable::of(import::ImportKind::Books).listB, rows);
+    TInExcelDataFm w(d.db(), d.state, d.clock);
+    ScriptedPrompt prompt;
+    prompt.texts.enqueue(path);
+    w.Button3Click();
+    // Pressed while the rows go in: the run lets events through between rows.
+    QTimer::singleShot(0, w.Button9, &QPushButton::click);
+    w.Button6Click();
+    const qint64 imported = w.lastResult().imported;
+    EXPECT_TRUE(w.lastResult().cancelled);
+    EXPECT_GT(imported, 0);
+    EXPECT_LT(imported, 500);
+    EXPECT_EQ(d.count("select count(*) from 图书"), imported);
+    EXPECT_TRUE(memoLines(w).last().contains(QStringLiteral("导入已取消,还有%1行没有导入").arg(500 - imported)))
+        << memoLines(w).join(u'|').toStdString();
+    EXPECT_TRUE(w.Button4->isEnabled());
+    EXPECT_FALSE(w.Button9->isEnabled());
 }
