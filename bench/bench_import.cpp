@@ -104,7 +104,10 @@ for i in range(rows):
 book.save(sys.argv[1])
 )");
     QProcess python;
-    python.start(QStringLiteral("python3"), {QStringLiteral("-c"), script, path, QString::number(rows), header.join(u',')});
+    // Debian's python3 carries python3-xlwt; another python3 first on PATH may not.
+    const QString interpreter = QFile::exists(QStringLiteral("/usr/bin/python3")) ? QStringLiteral("/usr/bin/python3")
+                                                                                  : QStringLiteral("python3");
+    python.start(interpreter, {QStringLiteral("-c"), script, path, QString::number(rows), header.join(u',')});
     if (!python.waitForFinished(600000) || python.exitCode() != 0)
         return {};
     return path;
@@ -165,7 +168,23 @@ void BM_ImportBooks(benchmark::State& state)
     double importSeconds = 0;
     double bareSeconds = 0;
     qint64 imported = 0;
+    // The bare insert runs first in each turn, so that neither side always
+    // finds the table just emptied by the other.
     for (auto _ : state) {
+        bareSeconds += timed([&] {
+            db->begin();
+            QSqlQuery q(db->connection());
+            q.prepare(insert);
+            for (const QVariantList& values : prepared) {
+                for (int i = 0; i < values.size(); ++i)
+                    q.bindValue(i, values[i]);
+                if (!q.exec())
+                    state.SkipWithError("bare insert failed");
+            }
+            q.finish();
+            db->commit();
+        });
+        removeImported(*db);
         importSeconds += timed([&] {
             SheetData s;
             QString e;
@@ -178,19 +197,6 @@ void BM_ImportBooks(benchmark::State& state)
             SheetRows source(s, table.sheetColumns());
             Progress progress;
             imported = runImport(*db, source, importer, progress).imported;
-        });
-        removeImported(*db);
-        bareSeconds += timed([&] {
-            db->begin();
-            QSqlQuery q(db->connection());
-            q.prepare(insert);
-            for (const QVariantList& values : prepared) {
-                for (int i = 0; i < values.size(); ++i)
-                    q.bindValue(i, values[i]);
-                if (!q.exec())
-                    state.SkipWithError("bare insert failed");
-            }
-            db->commit();
         });
         removeImported(*db);
     }
@@ -212,4 +218,4 @@ BENCHMARK(BM_ImportBooks)
     ->Args({1, 1})
     ->Unit(benchmark::kSecond)
     ->UseRealTime()
-    ->Iterations(1);
+    ->Iterations(2);

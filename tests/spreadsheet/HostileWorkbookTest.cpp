@@ -257,3 +257,15 @@ TEST_F(HostileWorkbookTest, AReaderThatCrashesOrHangsEndsOnlyTheChild)
         qunsetenv("SHELVAR_SHEET_READER");
     }
 }
+
+TEST_F(HostileWorkbookTest, AnXlsThatLibfreexlMisreadsIsReadOnlyInTheChild)
+{
+    // Found by the .xls fuzzing target: libfreexl reads before a stack buffer
+    // while converting its text. Read in the child, it ends in a message.
+    const QString path = fixture(QStringLiteral("freexl_stack_underflow.xls"));
+    SheetData sheet;
+    QString error;
+    EXPECT_FALSE(readActiveSheetIsolated(path, &sheet, &error));
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_EQ(sheet.rowCount(), 0);
+}
