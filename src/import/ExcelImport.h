@@ -124,6 +124,7 @@ public:
     bool endsAt(const SourceRow& row) const override;
     bool skips(const SourceRow& row) const override;
     void importRow(Db& db, const SourceRow& row) override;
+    bool singleStatement() const override { return true; }
     QString statementShown(const SourceRow& row) const override;
     QString describe(const SourceRow& row) const override;
 

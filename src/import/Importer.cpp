@@ -13,6 +13,7 @@ ImportResult runImport(Db& db, RowSource& source, Importer& importer, Progress& 
     const std::optional<qint64> total = source.size();
     qint64 done = 0;
     bool more = true;
+    const bool rowIsItsOwnUnit = importer.singleStatement() && db.dialect().failedStatementKeepsTransaction();
     while (more && !result.cancelled) {
         db.transact([&] {
             for (int inBatch = 0; inBatch < batchSize; ++inBatch) {
@@ -39,7 +40,10 @@ ImportResult runImport(Db& db, RowSource& source, Importer& importer, Progress& 
                 }
                 QString reason;
                 try {
-                    db.transact([&] { importer.importRow(db, row); });
+                    if (rowIsItsOwnUnit)
+                        importer.importRow(db, row);
+                    else
+                        db.transact([&] { importer.importRow(db, row); });
                     ++result.imported;
                 } catch (const RowRefused& e) {
                     reason = e.reason();

@@ -61,6 +61,11 @@ public:
     // Writes the row; throws RowRefused or DbError to refuse it. Runs inside
     // a unit of work of its own, so a refused row leaves nothing behind.
     virtual void importRow(Db& db, const SourceRow& row) = 0;
+    // Whether importRow writes with one statement (or refuses before writing):
+    // where a failed statement undoes only itself, such a row needs no
+    // savepoint (on SQLite a savepoint per row makes the trigram index flush
+    // its pending terms at every row).
+    virtual bool singleStatement() const { return false; }
     // The statement to show for a refused row, with its values written in.
     virtual QString statementShown(const SourceRow&) const { return {}; }
     // The row's key values as the failed-rows memo shows them.
@@ -84,8 +89,10 @@ struct ImportResult {
 };
 
 // Runs the rows of source through importer: batchSize rows to a transaction,
-// each row in a savepoint of its own, so that a refused row is reported and
-// skipped, the run stays fast, and a crash loses at most the open batch.
+// each row in a savepoint of its own (or, for a one-statement row where the
+// engine undoes a failed statement alone, in that statement), so that a
+// refused row is reported and skipped, the run stays fast, and a crash loses
+// at most the open batch.
 // Cancelling keeps the rows already taken.
 ImportResult runImport(Db& db, RowSource& source, Importer& importer, Progress& progress, int batchSize = 500);
 
