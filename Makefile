@@ -5,7 +5,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 RUN_DIR ?= $(CURDIR)/run
 
-.PHONY: all deps configure build run test test-sqlite test-postgres bench clean
+.PHONY: all deps configure build run test test-sqlite test-postgres bench fuzz clean
 
 all: build
 
@@ -29,6 +29,16 @@ test: build
 
 bench: build
 	bash scripts/run-bench.sh $(BUILD)
+
+# Fuzzes the workbook readers with clang's libFuzzer and sanitizers, apart
+# from the normal build (which needs no clang): FUZZ_SECONDS per reader.
+FUZZ_SECONDS ?= 60
+fuzz:
+	cmake -S tests/fuzz -B $(BUILD)-fuzz -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake --build $(BUILD)-fuzz -j $(JOBS)
+	mkdir -p $(BUILD)-fuzz/corpus-xlsx $(BUILD)-fuzz/corpus-xls $(BUILD)-fuzz/crashes
+	$(BUILD)-fuzz/fuzz_xlsx -max_total_time=$(FUZZ_SECONDS) -rss_limit_mb=2048 -artifact_prefix=$(BUILD)-fuzz/crashes/xlsx- $(BUILD)-fuzz/corpus-xlsx tests/fuzz/corpus/xlsx
+	$(BUILD)-fuzz/fuzz_xls -max_total_time=$(FUZZ_SECONDS) -rss_limit_mb=2048 -artifact_prefix=$(BUILD)-fuzz/crashes/xls- $(BUILD)-fuzz/corpus-xls tests/fuzz/corpus/xls
 
 clean:
 	rm -rf $(BUILD)

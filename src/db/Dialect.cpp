@@ -106,6 +106,7 @@ public:
                     .arg(fts, t, cols, prefixed(QStringLiteral("old.")), prefixed(QStringLiteral("new.")))};
     }
     bool isRetryable(const QString&) const override { return false; }
+    bool failedStatementKeepsTransaction() const override { return true; }
     bool isConnectionLost(const QString&, const QString&, const QSqlDatabase&) const override { return false; }
 
     QString contains(const QString& column, ValueKind kind) const override
@@ -201,6 +202,7 @@ public:
     {
         return code == QLatin1String("40001") || code == QLatin1String("40P01");
     }
+    bool failedStatementKeepsTransaction() const override { return false; }
     bool isConnectionLost(const QString& code, const QString& text, const QSqlDatabase& db) const override
     {
         // Class 08 is a connection exception, 57P01..57P03 a server shutting down

@@ -85,6 +85,10 @@ public:
     // --- errors
     // Whether an error code means "run the transaction again".
     virtual bool isRetryable(const QString& nativeCode) const = 0;
+    // Whether a statement that fails inside a transaction undoes only itself
+    // and leaves the transaction usable (SQLite), so that a one-statement step
+    // needs no savepoint of its own; on the server the transaction is aborted.
+    virtual bool failedStatementKeepsTransaction() const = 0;
     // Whether an error means the connection itself is gone.
     virtual bool isConnectionLost(const QString& nativeCode, const QString& text, const QSqlDatabase& db) const = 0;
 

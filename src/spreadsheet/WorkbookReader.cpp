@@ -11,27 +11,81 @@ namespace shelvar {
 
 QVariant SheetData::cell(int row, int column) const
 {
-    if (row < 0 || row >= rows.size() || column < 0 || column >= rows[row].size())
+    const auto it = rows_.find(row);
+    if (it == rows_.end() || column < 0 || column >= it->second.size())
         return {};
-    return rows[row][column];
+    return it->second[column];
 }
 
-std::unique_ptr<WorkbookReader> WorkbookReader::open(const QString& path, QString* error)
+QVariantList SheetData::row(int row) const
+{
+    QVariantList cells;
+    if (const auto it = rows_.find(row); it != rows_.end())
+        cells = it->second;
+    cells.resize(columnCount);
+    return cells;
+}
+
+bool SheetData::setCell(int row, int column, const QVariant& value, const ReadLimits& limits)
+{
+    if (row < 0 || column < 0 || row >= limits.maxRows || column >= limits.maxColumns)
+        return false;
+    if (!value.isValid())
+        return true;
+    QVariantList& cells = rows_[row];
+    if (column >= cells.size()) {
+        const qint64 grown = slots_ + (column + 1 - cells.size());
+        if (grown > limits.maxCells) {
+            if (cells.isEmpty())
+                rows_.erase(row);
+            return false;
+        }
+        slots_ = grown;
+        cells.resize(column + 1);
+    }
+    cells[column] = value;
+    rowCount_ = std::max(rowCount_, row + 1);
+    columnCount = std::max(columnCount, column + 1);
+    return true;
+}
+
+void SheetData::clear()
+{
+    name.clear();
+    columnCount = 0;
+    rows_.clear();
+    rowCount_ = 0;
+    slots_ = 0;
+}
+
+std::unique_ptr<WorkbookReader> WorkbookReader::open(const QString& path, QString* error, const ReadLimits& limits)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         if (error)
-            *error = file.errorString();
+            *error = QStringLiteral("无法打开文件 %1: %2").arg(path, file.errorString());
         return nullptr;
     }
     const QByteArray magic = file.read(8);
-    file.close();
-    if (magic.startsWith("PK\x03\x04"))
-        return XlsxReader::open(path, error);
-    if (magic == QByteArray::fromHex("d0cf11e0a1b11ae1"))
-        return XlsReader::open(path, error);
+    if (magic.startsWith("PK\x03\x04")) {
+        file.close();
+        return XlsxReader::open(path, error, limits);
+    }
+    if (magic == QByteArray::fromHex("d0cf11e0a1b11ae1")) {
+        // An .xlsx saved with a password is a compound file holding the
+        // encrypted package; its stream names are UTF-16.
+        file.seek(0);
+        const QByteArray head = file.read(1 << 20);
+        file.close();
+        if (head.contains(QByteArray::fromRawData("E\0n\0c\0r\0y\0p\0t\0e\0d\0P\0a\0c\0k\0a\0g\0e\0", 32))) {
+            if (error)
+                *error = QStringLiteral("该工作簿设有密码(已加密),无法读取。请在Excel中去掉密码另存后再导入。");
+            return nullptr;
+        }
+        return XlsReader::open(path, error, limits);
+    }
     if (error)
-        *error = QStringLiteral("not an Excel workbook");
+        *error = QStringLiteral("该文件不是Excel工作簿(.xls或.xlsx)。");
     return nullptr;
 }
 
@@ -40,7 +94,7 @@ bool WorkbookReader::readSheet(const QString& name, SheetData* sheet, QString* e
     const int index = int(sheetNames().indexOf(name));
     if (index < 0) {
         if (error)
-            *error = QStringLiteral("no sheet named %1").arg(name);
+            *error = QStringLiteral("工作簿中没有名为 %1 的工作表。").arg(name);
         return false;
     }
     return readSheet(index, sheet, error);

@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QFile>
+#include <algorithm>
 #include <freexl.h>
 
 namespace shelvar {
@@ -10,8 +11,12 @@ namespace {
 
 QString freexlError(int code)
 {
-    return QStringLiteral("cannot read the .xls workbook (libfreexl error %1)").arg(code);
+    return QStringLiteral("无法读取该.xls工作簿,文件可能已损坏(libfreexl 错误 %1)。").arg(code);
 }
+
+// The largest sheet the BIFF8 format can hold; a file declaring more is broken.
+constexpr unsigned int kBiffRows = 65536;
+constexpr unsigned int kBiffColumns = 256;
 
 QVariant cellValue(const FreeXL_CellValue& value)
 {
@@ -43,15 +48,22 @@ QVariant cellValue(const FreeXL_CellValue& value)
 
 } // namespace
 
-std::unique_ptr<XlsReader> XlsReader::open(const QString& path, QString* error)
+std::unique_ptr<XlsReader> XlsReader::open(const QString& path, QString* error, const ReadLimits& limits)
 {
-    std::unique_ptr<XlsReader> reader(new XlsReader());
+    std::unique_ptr<XlsReader> reader(new XlsReader(limits));
     const QByteArray nativePath = QFile::encodeName(path);
     const int rc = freexl_open(nativePath.constData(), &reader->handle_);
     if (rc != FREEXL_OK) {
         if (error)
             *error = freexlError(rc);
         return nullptr; // the destructor closes the half-open handle
+    }
+    unsigned int password = 0;
+    if (freexl_get_info(reader->handle_, FREEXL_BIFF_PASSWORD, &password) == FREEXL_OK
+        && password == FREEXL_BIFF_OBFUSCATED) {
+        if (error)
+            *error = QStringLiteral("该工作簿设有密码(已加密),无法读取。请在Excel中去掉密码另存后再导入。");
+        return nullptr;
     }
     unsigned int sheetCount = 0;
     freexl_get_info(reader->handle_, FREEXL_BIFF_SHEET_COUNT, &sheetCount);
@@ -63,7 +75,7 @@ std::unique_ptr<XlsReader> XlsReader::open(const QString& path, QString* error)
     }
     if (reader->sheetNames_.isEmpty()) {
         if (error)
-            *error = QStringLiteral("the workbook has no worksheet");
+            *error = QStringLiteral("工作簿中没有工作表。");
         return nullptr;
     }
     return reader;
@@ -79,7 +91,7 @@ bool XlsReader::readSheet(int index, SheetData* sheet, QString* error)
 {
     if (index < 0 || index >= sheetNames_.size()) {
         if (error)
-            *error = QStringLiteral("no sheet number %1").arg(index + 1);
+            *error = QStringLiteral("工作簿中没有第 %1 个工作表。").arg(index + 1);
         return false;
     }
     int rc = freexl_select_active_worksheet(handle_, static_cast<unsigned short>(index));
@@ -93,31 +105,30 @@ bool XlsReader::readSheet(int index, SheetData* sheet, QString* error)
         return false;
     }
 
+    sheet->clear();
     sheet->name = sheetNames_[index];
-    sheet->rows.clear();
-    sheet->columnCount = 0;
-    // The sheet's dimensions may include formatted empty cells; keep only
-    // the range up to the last cell that holds a value.
-    int lastRow = -1;
-    int lastColumn = -1;
+    // A damaged file may declare millions of rows: look no further than the
+    // format (and the limits) allow. Empty cells are not stored.
+    rowCount = std::min({rowCount, kBiffRows, unsigned(limits_.maxRows)});
+    columnCount = static_cast<unsigned short>(std::min({unsigned(columnCount), kBiffColumns, unsigned(limits_.maxColumns)}));
     for (unsigned int r = 0; r < rowCount; ++r) {
-        QVariantList cells(columnCount);
         for (unsigned short c = 0; c < columnCount; ++c) {
             FreeXL_CellValue value;
-            if (freexl_get_cell_value(handle_, r, c, &value) != FREEXL_OK)
-                continue;
-            cells[c] = cellValue(value);
-            if (cells[c].isValid()) {
-                lastRow = int(r);
-                lastColumn = std::max(lastColumn, int(c));
+            rc = freexl_get_cell_value(handle_, r, c, &value);
+            if (rc != FREEXL_OK) {
+                sheet->clear();
+                if (error)
+                    *error = freexlError(rc);
+                return false;
+            }
+            if (!sheet->setCell(int(r), int(c), cellValue(value), limits_)) {
+                sheet->clear();
+                if (error)
+                    *error = QStringLiteral("工作表超出 %1 个单元格的上限,拒绝读取。").arg(limits_.maxCells);
+                return false;
             }
         }
-        sheet->rows << cells;
     }
-    sheet->rows.resize(lastRow + 1);
-    sheet->columnCount = lastColumn + 1;
-    for (QVariantList& cells : sheet->rows)
-        cells.resize(sheet->columnCount);
     return true;
 }
 

@@ -5,10 +5,12 @@
 namespace shelvar {
 
 // Reads .xls (BIFF) workbooks through libfreexl, which also turns the
-// workbook's code page (GBK included) into Unicode.
+// workbook's code page (GBK included) into Unicode. libfreexl is not safe
+// against broken files: files from outside go through the child process of
+// SheetReaderProcess.h.
 class XlsReader : public WorkbookReader {
 public:
-    static std::unique_ptr<XlsReader> open(const QString& path, QString* error);
+    static std::unique_ptr<XlsReader> open(const QString& path, QString* error, const ReadLimits& limits = {});
     ~XlsReader() override;
 
     QStringList sheetNames() const override { return sheetNames_; }
@@ -18,9 +20,10 @@ public:
     using WorkbookReader::readSheet;
 
 private:
-    XlsReader() = default;
+    explicit XlsReader(const ReadLimits& limits) : limits_(limits) {}
 
     const void* handle_ = nullptr;
+    ReadLimits limits_;
     QStringList sheetNames_;
 };
 

@@ -130,67 +130,123 @@ NumberFormatDateKind dateKindOfFormat(int formatId, const QString& formatCode)
     return NumberFormatDateKind::None;
 }
 
-std::unique_ptr<XlsxReader> XlsxReader::open(const QString& path, QString* error)
+std::unique_ptr<XlsxReader> XlsxReader::open(const QString& path, QString* error, const ReadLimits& limits)
 {
-    std::unique_ptr<XlsxReader> reader(new XlsxReader(path));
+    std::unique_ptr<XlsxReader> reader(new XlsxReader(path, limits));
     if (!reader->load(error))
         return nullptr;
     return reader;
 }
 
-bool XlsxReader::readPart(const QString& name, QByteArray* data, QString* error) const
+namespace {
+
+QString megabytes(qint64 bytes) { return QString::number(bytes >> 20); }
+
+bool xmlFailed(const QXmlStreamReader& xml, const QString& part, QString* error)
 {
+    if (!xml.hasError())
+        return false;
+    if (error)
+        *error = QStringLiteral("工作簿的 %1 已损坏(第 %2 行: %3),无法读取。")
+                     .arg(part)
+                     .arg(xml.lineNumber())
+                     .arg(xml.errorString());
+    return true;
+}
+
+} // namespace
+
+XlsxReader::PartRead XlsxReader::readPart(const QString& name, QByteArray* data, QString* error)
+{
+    data->clear();
     unzFile zip = unzOpen64(QFile::encodeName(path_).constData());
     if (!zip) {
         if (error)
-            *error = QStringLiteral("cannot open %1 as a zip archive").arg(path_);
-        return false;
+            *error = QStringLiteral("%1 不是完整的.xlsx工作簿(无法作为zip打开)。").arg(path_);
+        return PartRead::Broken;
     }
     constexpr int kCaseInsensitive = 2;
-    bool ok = unzLocateFile(zip, name.toUtf8().constData(), kCaseInsensitive) == UNZ_OK
-        && unzOpenCurrentFile(zip) == UNZ_OK;
-    if (!ok) {
+    if (unzLocateFile(zip, name.toUtf8().constData(), kCaseInsensitive) != UNZ_OK) {
         unzClose(zip);
         if (error)
-            *error = QStringLiteral("the workbook has no part %1").arg(name);
-        return false;
+            *error = QStringLiteral("工作簿中缺少 %1。").arg(name);
+        return PartRead::Missing;
     }
-    data->clear();
+    if (unzOpenCurrentFile(zip) != UNZ_OK) {
+        unzClose(zip);
+        if (error)
+            *error = QStringLiteral("工作簿的 %1 无法解压(文件损坏或已加密)。").arg(name);
+        return PartRead::Broken;
+    }
     char buffer[65536];
     int n = 0;
-    while ((n = unzReadCurrentFile(zip, buffer, sizeof buffer)) > 0)
+    QString refusal;
+    while ((n = unzReadCurrentFile(zip, buffer, sizeof buffer)) > 0) {
+        inflatedBytes_ += n;
+        if (data->size() + n > limits_.maxPartBytes) {
+            refusal = QStringLiteral("工作簿的 %1 解压后超过 %2 MB,拒绝读取(文件可能是压缩炸弹)。")
+                          .arg(name, megabytes(limits_.maxPartBytes));
+            break;
+        }
+        if (inflatedBytes_ > limits_.maxTotalBytes) {
+            refusal = QStringLiteral("工作簿解压后超过 %1 MB,拒绝读取(文件可能是压缩炸弹)。")
+                          .arg(megabytes(limits_.maxTotalBytes));
+            break;
+        }
         data->append(buffer, n);
+    }
     // Closing the entry checks its CRC.
-    ok = n == 0 && unzCloseCurrentFile(zip) == UNZ_OK;
+    const bool whole = refusal.isEmpty() && n == 0 && unzCloseCurrentFile(zip) == UNZ_OK;
     unzClose(zip);
-    if (!ok && error)
-        *error = QStringLiteral("cannot read part %1").arg(name);
-    return ok;
+    if (whole)
+        return PartRead::Read;
+    data->clear();
+    if (error)
+        *error = refusal.isEmpty() ? QStringLiteral("工作簿的 %1 已损坏(解压出错),无法读取。").arg(name) : refusal;
+    return PartRead::Broken;
 }
 
 bool XlsxReader::load(QString* error)
 {
-    QByteArray workbook;
-    if (!readPart(QStringLiteral("xl/workbook.xml"), &workbook, error))
+    QByteArray part;
+    if (readPart(QStringLiteral("xl/workbook.xml"), &part, error) != PartRead::Read)
         return false;
-    loadWorkbook(workbook);
+    if (!loadWorkbook(part, error))
+        return false;
     if (sheetNames_.isEmpty()) {
         if (error)
-            *error = QStringLiteral("the workbook has no worksheet");
+            *error = QStringLiteral("工作簿中没有工作表。");
         return false;
     }
-    QByteArray part;
-    if (readPart(QStringLiteral("xl/_rels/workbook.xml.rels"), &part, nullptr))
-        loadRelationships(part);
-    // The shared strings and styles are optional parts.
-    if (readPart(QStringLiteral("xl/sharedStrings.xml"), &part, nullptr))
-        loadSharedStrings(part);
-    if (readPart(QStringLiteral("xl/styles.xml"), &part, nullptr))
-        loadStyles(part);
+    // The relationships, shared strings and styles may be absent; when
+    // present they must read whole.
+    struct Optional {
+        const char* name;
+        bool (XlsxReader::*load)(const QByteArray&, QString*);
+    };
+    const Optional parts[] = {
+        {"xl/_rels/workbook.xml.rels", &XlsxReader::loadRelationships},
+        {"xl/sharedStrings.xml", &XlsxReader::loadSharedStrings},
+        {"xl/styles.xml", &XlsxReader::loadStyles},
+    };
+    for (const Optional& p : parts) {
+        switch (readPart(QString::fromLatin1(p.name), &part, error)) {
+        case PartRead::Missing:
+            break;
+        case PartRead::Broken:
+            return false;
+        case PartRead::Read:
+            if (!(this->*p.load)(part, error))
+                return false;
+            break;
+        }
+    }
+    if (error)
+        error->clear();
     return true;
 }
 
-void XlsxReader::loadWorkbook(const QByteArray& data)
+bool XlsxReader::loadWorkbook(const QByteArray& data, QString* error)
 {
     QXmlStreamReader xml(data);
     while (!xml.atEnd()) {
@@ -213,11 +269,14 @@ void XlsxReader::loadWorkbook(const QByteArray& data)
             activeSheet_ = attrs.value(QLatin1String("activeTab")).toInt();
         }
     }
+    if (xmlFailed(xml, QStringLiteral("xl/workbook.xml"), error))
+        return false;
     if (activeSheet_ < 0 || activeSheet_ >= sheetNames_.size())
         activeSheet_ = 0;
+    return true;
 }
 
-void XlsxReader::loadRelationships(const QByteArray& data)
+bool XlsxReader::loadRelationships(const QByteArray& data, QString* error)
 {
     QXmlStreamReader xml(data);
     while (!xml.atEnd()) {
@@ -232,9 +291,10 @@ void XlsxReader::loadRelationships(const QByteArray& data)
             target = QDir::cleanPath(QStringLiteral("xl/") + target);
         relationTargets_.insert(attrs.value(QLatin1String("Id")).toString(), target);
     }
+    return !xmlFailed(xml, QStringLiteral("xl/_rels/workbook.xml.rels"), error);
 }
 
-void XlsxReader::loadSharedStrings(const QByteArray& data)
+bool XlsxReader::loadSharedStrings(const QByteArray& data, QString* error)
 {
     QXmlStreamReader xml(data);
     while (!xml.atEnd()) {
@@ -242,9 +302,10 @@ void XlsxReader::loadSharedStrings(const QByteArray& data)
         if (xml.isStartElement() && xml.name() == u"si")
             sharedStrings_ << readStringItem(xml);
     }
+    return !xmlFailed(xml, QStringLiteral("xl/sharedStrings.xml"), error);
 }
 
-void XlsxReader::loadStyles(const QByteArray& data)
+bool XlsxReader::loadStyles(const QByteArray& data, QString* error)
 {
     QXmlStreamReader xml(data);
     bool inCellXfs = false;
@@ -264,6 +325,7 @@ void XlsxReader::loadStyles(const QByteArray& data)
             inCellXfs = false;
         }
     }
+    return !xmlFailed(xml, QStringLiteral("xl/styles.xml"), error);
 }
 
 NumberFormatDateKind XlsxReader::dateKindOfStyle(int styleIndex) const
@@ -274,35 +336,108 @@ NumberFormatDateKind XlsxReader::dateKindOfStyle(int styleIndex) const
     return dateKindOfFormat(formatId, customFormats_.value(formatId));
 }
 
+QVariant XlsxReader::cellValue(const QString& type, int style, const QString& value, QString* error) const
+{
+    if (type == u"s") {
+        bool ok = false;
+        const qint64 i = value.trimmed().toLongLong(&ok);
+        if (!ok || i < 0 || i >= sharedStrings_.size()) {
+            if (error)
+                *error = QStringLiteral("单元格引用的共享字符串 %1 不存在(共 %2 个),工作簿不完整。")
+                             .arg(value.left(20))
+                             .arg(sharedStrings_.size());
+            return {};
+        }
+        return sharedStrings_[i];
+    }
+    if (type == u"str" || type == u"inlineStr")
+        return decodeEscapes(value);
+    if (type == u"b")
+        return value.trimmed() == u"1" || value.trimmed() == u"true";
+    if (type == u"e")
+        return value;
+    if (type == u"d") {
+        const QDateTime at = QDateTime::fromString(value, Qt::ISODate);
+        if (at.isValid() && at.time() != QTime(0, 0))
+            return at;
+        if (at.isValid())
+            return at.date();
+        return value;
+    }
+    bool ok = false;
+    const double number = value.toDouble(&ok);
+    if (!ok)
+        return value;
+    switch (dateKindOfStyle(style)) {
+    case NumberFormatDateKind::None:
+        return number;
+    case NumberFormatDateKind::Date:
+    case NumberFormatDateKind::DateTime: {
+        if (!(number > -1e7 && number < 1e7))
+            return number; // no date Excel could show
+        const QDateTime at = excelSerialToDateTime(number, date1904_);
+        if (at.time() == QTime(0, 0))
+            return at.date();
+        return at;
+    }
+    case NumberFormatDateKind::Time:
+        if (number >= 0 && number < 1)
+            return excelSerialToDateTime(number, date1904_).time();
+        if (!(number > -1e7 && number < 1e7))
+            return number;
+        return excelSerialToDateTime(number, date1904_);
+    }
+    return number;
+}
+
 bool XlsxReader::readSheet(int index, SheetData* sheet, QString* error)
 {
     if (index < 0 || index >= sheetNames_.size()) {
         if (error)
-            *error = QStringLiteral("no sheet number %1").arg(index + 1);
+            *error = QStringLiteral("工作簿中没有第 %1 个工作表。").arg(index + 1);
         return false;
     }
     QString partName = relationTargets_.value(sheetRelationIds_.value(index));
     if (partName.isEmpty())
         partName = QStringLiteral("xl/worksheets/sheet%1.xml").arg(index + 1);
     QByteArray data;
-    if (!readPart(partName, &data, error))
+    if (readPart(partName, &data, error) != PartRead::Read)
         return false;
 
+    sheet->clear();
     sheet->name = sheetNames_[index];
-    sheet->rows.clear();
-    sheet->columnCount = 0;
+
+    auto refuse = [&](const QString& why) {
+        if (error)
+            *error = why;
+        sheet->clear();
+        return false;
+    };
+    const QString tooLarge = QStringLiteral("工作表超出 %1 行、%2 列或 %3 个单元格的上限,拒绝读取。")
+                                 .arg(limits_.maxRows)
+                                 .arg(limits_.maxColumns)
+                                 .arg(limits_.maxCells);
 
     QXmlStreamReader xml(data);
-    int rowIndex = -1;
-    int nextColumn = 0;
+    qint64 rowIndex = -1;
+    qint64 nextColumn = 0;
     while (!xml.atEnd()) {
         xml.readNext();
         if (!xml.isStartElement())
             continue;
         if (xml.name() == u"row") {
-            bool ok = false;
-            const int r = xml.attributes().value(QLatin1String("r")).toInt(&ok);
-            rowIndex = ok && r > 0 ? r - 1 : rowIndex + 1;
+            const auto r = xml.attributes().value(QLatin1String("r"));
+            if (r.isEmpty()) {
+                ++rowIndex;
+            } else {
+                bool ok = false;
+                const qint64 number = r.toLongLong(&ok);
+                if (!ok || number < 1)
+                    return refuse(QStringLiteral("工作表中的行号 %1 无效,工作簿已损坏。").arg(r.left(20)));
+                rowIndex = number - 1;
+            }
+            if (rowIndex >= limits_.maxRows)
+                return refuse(tooLarge);
             nextColumn = 0;
             continue;
         }
@@ -310,10 +445,14 @@ bool XlsxReader::readSheet(int index, SheetData* sheet, QString* error)
             continue;
 
         const auto attrs = xml.attributes();
-        int row = rowIndex < 0 ? 0 : rowIndex;
-        int column = nextColumn;
-        parseCellReference(attrs.value(QLatin1String("r")), &row, &column);
-        nextColumn = column + 1;
+        int row = rowIndex < 0 ? 0 : int(rowIndex);
+        int column = int(std::min<qint64>(nextColumn, limits_.maxColumns));
+        const auto reference = attrs.value(QLatin1String("r"));
+        if (!reference.isEmpty() && !parseCellReference(reference, &row, &column))
+            return refuse(QStringLiteral("单元格位置 %1 无效或超出Excel的范围,拒绝读取。").arg(reference.left(20)));
+        if (row >= limits_.maxRows || column >= limits_.maxColumns)
+            return refuse(tooLarge);
+        nextColumn = qint64(column) + 1;
         const QString type = attrs.value(QLatin1String("t")).toString();
         const int style = attrs.value(QLatin1String("s")).toInt();
 
@@ -336,70 +475,19 @@ bool XlsxReader::readSheet(int index, SheetData* sheet, QString* error)
         if (!hasValue || value.isEmpty())
             continue;
 
-        QVariant cell;
-        if (type == u"s") {
-            const int i = value.toInt();
-            cell = i >= 0 && i < sharedStrings_.size() ? sharedStrings_[i] : QString();
-        } else if (type == u"str" || type == u"inlineStr") {
-            cell = decodeEscapes(value);
-        } else if (type == u"b") {
-            cell = value.trimmed() == u"1" || value.trimmed() == u"true";
-        } else if (type == u"e") {
-            cell = value;
-        } else if (type == u"d") {
-            const QDateTime at = QDateTime::fromString(value, Qt::ISODate);
-            if (at.isValid() && at.time() != QTime(0, 0))
-                cell = at;
-            else if (at.isValid())
-                cell = at.date();
-            else
-                cell = value;
-        } else {
-            bool ok = false;
-            const double number = value.toDouble(&ok);
-            if (!ok) {
-                cell = value;
-            } else {
-                switch (dateKindOfStyle(style)) {
-                case NumberFormatDateKind::None:
-                    cell = number;
-                    break;
-                case NumberFormatDateKind::Date:
-                case NumberFormatDateKind::DateTime: {
-                    const QDateTime at = excelSerialToDateTime(number, date1904_);
-                    if (at.time() == QTime(0, 0))
-                        cell = at.date();
-                    else
-                        cell = at;
-                    break;
-                }
-                case NumberFormatDateKind::Time:
-                    if (number >= 0 && number < 1)
-                        cell = excelSerialToDateTime(number, date1904_).time();
-                    else
-                        cell = excelSerialToDateTime(number, date1904_);
-                    break;
-                }
-            }
-        }
+        QString cellError;
+        const QVariant cell = cellValue(type, style, value, &cellError);
+        if (!cellError.isEmpty())
+            return refuse(cellError);
         if (cell.typeId() == QMetaType::QString && cell.toString().isEmpty())
             continue; // an empty text is an empty cell
-
-        if (row >= sheet->rows.size())
-            sheet->rows.resize(row + 1);
-        QVariantList& cells = sheet->rows[row];
-        if (column >= cells.size())
-            cells.resize(column + 1);
-        cells[column] = cell;
-        sheet->columnCount = std::max(sheet->columnCount, column + 1);
+        if (!sheet->setCell(row, column, cell, limits_))
+            return refuse(tooLarge);
     }
-    if (xml.hasError()) {
-        if (error)
-            *error = QStringLiteral("%1: %2").arg(partName, xml.errorString());
+    if (xmlFailed(xml, partName, error)) {
+        sheet->clear();
         return false;
     }
-    for (QVariantList& cells : sheet->rows)
-        cells.resize(sheet->columnCount);
     return true;
 }
 

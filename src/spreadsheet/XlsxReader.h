@@ -16,7 +16,7 @@ NumberFormatDateKind dateKindOfFormat(int formatId, const QString& formatCode);
 // as the minizip that libxlsxwriter uses, and one process cannot load both.)
 class XlsxReader : public WorkbookReader {
 public:
-    static std::unique_ptr<XlsxReader> open(const QString& path, QString* error);
+    static std::unique_ptr<XlsxReader> open(const QString& path, QString* error, const ReadLimits& limits = {});
 
     QStringList sheetNames() const override { return sheetNames_; }
     int activeSheetIndex() const override { return activeSheet_; }
@@ -24,17 +24,25 @@ public:
     using WorkbookReader::readSheet;
 
 private:
-    explicit XlsxReader(const QString& path) : path_(path) {}
+    XlsxReader(const QString& path, const ReadLimits& limits) : path_(path), limits_(limits) {}
     bool load(QString* error);
-    bool readPart(const QString& name, QByteArray* data, QString* error) const;
-    void loadWorkbook(const QByteArray& xml);
-    void loadRelationships(const QByteArray& xml);
-    void loadSharedStrings(const QByteArray& xml);
-    void loadStyles(const QByteArray& xml);
+    enum class PartRead { Read, Missing, Broken };
+    // Inflates one part, within the limits of one part and of all parts.
+    PartRead readPart(const QString& name, QByteArray* data, QString* error);
+    // Each returns false with *error set when its part is not well-formed.
+    bool loadWorkbook(const QByteArray& xml, QString* error);
+    bool loadRelationships(const QByteArray& xml, QString* error);
+    bool loadSharedStrings(const QByteArray& xml, QString* error);
+    bool loadStyles(const QByteArray& xml, QString* error);
 
     NumberFormatDateKind dateKindOfStyle(int styleIndex) const;
+    // The value of a cell from its type, style and text; an invalid value
+    // with *error set when the cell points past the shared strings.
+    QVariant cellValue(const QString& type, int style, const QString& value, QString* error) const;
 
     QString path_;
+    ReadLimits limits_;
+    qint64 inflatedBytes_ = 0; // of every part read so far
     QStringList sheetNames_;
     QStringList sheetRelationIds_;
     QHash<QString, QString> relationTargets_; // relationship id → part name in the zip

@@ -83,7 +83,7 @@ TEST(AdminLogWindow, ExportsAndPrintsTheListedRecords)
     ASSERT_TRUE(book) << qPrintable(error);
     SheetData sheet;
     ASSERT_TRUE(book->readSheet(0, &sheet, &error)) << qPrintable(error);
-    ASSERT_EQ(sheet.rows.size(), 4);
+    ASSERT_EQ(sheet.rowCount(), 4);
     EXPECT_EQ(cellText(sheet.cell(0, 1)), QStringLiteral("事件"));
     EXPECT_EQ(cellText(sheet.cell(1, 4)), QStringLiteral("读者编号：[R1],姓名:[王五],名称:[红楼梦]")); // in the shown order
 

@@ -366,7 +366,7 @@ TEST(ReaderWindows, ListKeepsNoPhotographsAndExportKeepsThePicColumn)
     SheetData sheet;
     ASSERT_TRUE(reader->readSheet(0, &sheet, &error));
     QStringList header;
-    for (const QVariant& v : sheet.rows.value(0))
+    for (const QVariant& v : sheet.row(0))
         header << v.toString();
     for (QString& name : expected)
         name = name.toLower();

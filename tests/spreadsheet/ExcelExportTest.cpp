@@ -133,10 +133,10 @@ TEST_F(ExportTest, DataSetGivesFieldNamesThenTypedRecordsInOrder)
 
     const SheetData sheet = readBack(path);
     ASSERT_EQ(sheet.rowCount(), 3);
-    EXPECT_EQ(sheet.rows[0], (QVariantList{fields[0], fields[1], fields[2], fields[3]}));
-    EXPECT_EQ(sheet.rows[1], (QVariantList{QStringLiteral("0007"), QStringLiteral("三国演义"), 25.5,
+    EXPECT_EQ(sheet.row(0), (QVariantList{fields[0], fields[1], fields[2], fields[3]}));
+    EXPECT_EQ(sheet.row(1), (QVariantList{QStringLiteral("0007"), QStringLiteral("三国演义"), 25.5,
                                            QDate(2008, 8, 8)}));
-    EXPECT_EQ(sheet.rows[2], (QVariantList{QStringLiteral("0003"), QStringLiteral("一本书名很长很长很长的书"), QVariant(),
+    EXPECT_EQ(sheet.row(2), (QVariantList{QStringLiteral("0003"), QStringLiteral("一本书名很长很长很长的书"), QVariant(),
                                            QDateTime(QDate(2024, 2, 29), QTime(13, 45, 30))}));
 
     // As written: the price a number cell, the date a serial day number with a date style.
@@ -174,10 +174,10 @@ TEST_F(ExportTest, DataSetFetchesEveryRecordAndFallsBackToCaptions)
         const QString path = ExportDataSetToExcel(nullptr, &model);
         const SheetData sheet = readBack(path);
         ASSERT_EQ(sheet.rowCount(), 601);
-        EXPECT_EQ(sheet.rows[0], (QVariantList{QStringLiteral("编号"), QStringLiteral("备注")}));
-        EXPECT_EQ(sheet.rows[1], (QVariantList{600.0, QVariant()}));
-        EXPECT_EQ(sheet.rows[2], (QVariantList{599.0, QStringLiteral("单")}));
-        EXPECT_EQ(sheet.rows[600], (QVariantList{1.0, QStringLiteral("单")}));
+        EXPECT_EQ(sheet.row(0), (QVariantList{QStringLiteral("编号"), QStringLiteral("备注")}));
+        EXPECT_EQ(sheet.row(1), (QVariantList{600.0, QVariant()}));
+        EXPECT_EQ(sheet.row(2), (QVariantList{599.0, QStringLiteral("单")}));
+        EXPECT_EQ(sheet.row(600), (QVariantList{1.0, QStringLiteral("单")}));
     }
     QSqlDatabase::removeDatabase(QStringLiteral("export"));
 }
@@ -190,7 +190,7 @@ TEST_F(ExportTest, EmptyDataSetWritesTheHeaderRowOnly)
     ASSERT_FALSE(path.isEmpty());
     const SheetData sheet = readBack(path);
     ASSERT_EQ(sheet.rowCount(), 1);
-    EXPECT_EQ(sheet.rows[0], (QVariantList{QStringLiteral("读者编号"), QStringLiteral("读者姓名")}));
+    EXPECT_EQ(sheet.row(0), (QVariantList{QStringLiteral("读者编号"), QStringLiteral("读者姓名")}));
 }
 
 TEST_F(ExportTest, ListViewGivesCaptionsThenOneRowPerItem)
@@ -210,10 +210,10 @@ TEST_F(ExportTest, ListViewGivesCaptionsThenOneRowPerItem)
 
     const SheetData sheet = readBack(path);
     ASSERT_EQ(sheet.rowCount(), 3);
-    EXPECT_EQ(sheet.rows[0], (QVariantList{QStringLiteral("0"), QStringLiteral("1"), QVariant()}));
+    EXPECT_EQ(sheet.row(0), (QVariantList{QStringLiteral("0"), QStringLiteral("1"), QVariant()}));
     // The list's texts stay texts: "007" keeps its zeros.
-    EXPECT_EQ(sheet.rows[1], (QVariantList{QStringLiteral("12"), QStringLiteral("007"), QStringLiteral("三国")}));
-    EXPECT_EQ(sheet.rows[2], (QVariantList{QStringLiteral("5"), QVariant(), QStringLiteral("末列")}));
+    EXPECT_EQ(sheet.row(1), (QVariantList{QStringLiteral("12"), QStringLiteral("007"), QStringLiteral("三国")}));
+    EXPECT_EQ(sheet.row(2), (QVariantList{QStringLiteral("5"), QVariant(), QStringLiteral("末列")}));
 }
 
 TEST_F(ExportTest, WithoutASpreadsheetProgramTheOperatorGetsThePath)

@@ -23,6 +23,7 @@
 #include "circulation/ReserveUt.h"
 #include "circulation/XuJieUt.h"
 #include "db/Db.h"
+#include "importui/InExcelUt.h"
 #include "maintenance/BackUpAccessUt.h"
 #include "maintenance/BatchDataUt.h"
 #include "maintenance/CleanDataUt.h"
@@ -330,10 +331,18 @@ void TMainFm::buildMenus()
     });
 
     QMenu* import = newMenu("N43", QStringLiteral("数据导入"));
-    addCommand(import, "Excel2", QStringLiteral("Excel导入读者数据"), {});
-    addCommand(import, "Excel1", QStringLiteral("Excel导入图书数据"), {});
-    addCommand(import, "Excel4", QStringLiteral("Excel导入期刊数据"), adminOnly(kNoAdminRight, {}));
-    addCommand(import, "Excel3", QStringLiteral("Excel导入借阅记录"), adminOnly(kNoAdminRight, {}));
+    addCommand(import, "Excel2", QStringLiteral("Excel导入读者数据"), [this] {
+        registry_.open<TInExcelRdFm>(Mode::Modal, [this] { return new TInExcelRdFm(db_, state_, clock_, this); });
+    });
+    addCommand(import, "Excel1", QStringLiteral("Excel导入图书数据"), [this] {
+        registry_.open<TInExcelDataFm>(Mode::Modal, [this] { return new TInExcelDataFm(db_, state_, clock_, this); });
+    });
+    addCommand(import, "Excel4", QStringLiteral("Excel导入期刊数据"), adminOnly(kNoAdminRight, [this] {
+        registry_.open<TInExcelQkFm>(Mode::Modal, [this] { return new TInExcelQkFm(db_, state_, clock_, this); });
+    }));
+    addCommand(import, "Excel3", QStringLiteral("Excel导入借阅记录"), adminOnly(kNoAdminRight, [this] {
+        registry_.open<TInExcelJyFm>(Mode::Modal, [this] { return new TInExcelJyFm(db_, state_, clock_, this); });
+    }));
     addCommand(import, "marc1", QStringLiteral("马克marc数据导入"), adminOnly(kNoAdminRight, [this] {
         registry_.open<TInMarcFm>(Mode::Modal, [this] { return new TInMarcFm(db_, state_, clock_, this); });
     }));
