@@ -216,7 +216,7 @@ TEST(LoanSearchWindow, PrintsTheListWithItsTotalsAndExportsEveryColumn)
     ASSERT_TRUE(book) << qPrintable(error);
     SheetData sheet;
     ASSERT_TRUE(book->readSheet(0, &sheet, &error)) << qPrintable(error);
-    ASSERT_EQ(sheet.rows.size(), 3);
+    ASSERT_EQ(sheet.rowCount(), 3);
     EXPECT_EQ(cellText(sheet.cell(0, 0)), QStringLiteral("读者编号"));
     EXPECT_EQ(cellText(sheet.cell(0, 22)), QStringLiteral("押金")); // hidden columns are exported too
     EXPECT_EQ(cellText(sheet.cell(1, 4)), QStringLiteral("红楼梦"));

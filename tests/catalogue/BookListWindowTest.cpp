@@ -386,14 +386,14 @@ TEST(BookListWindow, ExportKeepsEveryFieldOfTheShownList)
     SheetData sheet;
     ASSERT_TRUE(reader->readSheet(0, &sheet, &error));
     QStringList header;
-    for (const QVariant& v : sheet.rows.value(0))
+    for (const QVariant& v : sheet.row(0))
         header << v.toString().toLower();
     QStringList expected = d.db().columns(QStringLiteral("图书"));
     for (QString& name : expected)
         name = name.toLower();
     EXPECT_EQ(header, expected); // hidden columns too, in the table's order
-    EXPECT_EQ(sheet.rows.value(1).value(0).toString(), QStringLiteral("B2"));
-    EXPECT_EQ(sheet.rows.value(2).value(0).toString(), QStringLiteral("B1"));
+    EXPECT_EQ(sheet.row(1).value(0).toString(), QStringLiteral("B2"));
+    EXPECT_EQ(sheet.row(2).value(0).toString(), QStringLiteral("B1"));
 }
 
 TEST(BookListWindow, EditorLooksUpThePublisherAndOpensOnlyADocumentThatExists)

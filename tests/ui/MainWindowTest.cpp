@@ -100,7 +100,9 @@ TEST(MainWindow, PermissionGatingAsATable)
     MainFixture g(everyRight());
     EXPECT_TRUE(g.w->menu(QStringLiteral("N2"))->isEnabled());
     EXPECT_TRUE(g.enabled("N47"));
-    EXPECT_FALSE(g.w->command(QStringLiteral("marc1"))->isVisible());
+    // The MARC import is shown and reachable (a hidden action would also be disabled).
+    EXPECT_TRUE(g.w->command(QStringLiteral("marc1"))->isVisible());
+    EXPECT_TRUE(g.enabled("marc1"));
     EXPECT_EQ(g.w->command(QStringLiteral("N28"))->shortcut(), QKeySequence(Qt::Key_F5));
     EXPECT_EQ(g.w->command(QStringLiteral("N29"))->shortcut(), QKeySequence(Qt::Key_F6));
 }
