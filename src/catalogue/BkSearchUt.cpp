@@ -1,4 +1,5 @@
 #include "catalogue/BkSearchUt.h"
+#include "marc/MarcExport.h"
 
 #include "catalogue/BkAddUt.h"
 #include "catalogue/BkEditUt.h"
@@ -68,6 +69,7 @@ TBkSearchFm::TBkSearchFm(Db& db, const LoginState& state, const Clock& clock, Wi
     if (auto* b = qobject_cast<QToolButton*>(ToolBar1->widgetForAction(singleButton)))
         b->setPopupMode(QToolButton::InstantPopup);
     excelButton = addExcelAction("ToolButton13", QStringLiteral("转Excel"));
+    marcButton = add("ToolButton15", "导出MARC", &TBkSearchFm::marcExportClick);
     exitButton = addExitAction("ToolButton14");
 
     PopupMenu1 = new QMenu(this);
@@ -412,6 +414,22 @@ void TBkSearchFm::recommendClick()
         return;
     }
     BookList(db_).recommend(book, state_.currentAdmin, *reason);
+}
+
+} // namespace shelvar
+
+namespace shelvar {
+
+void TBkSearchFm::marcExportClick()
+{
+    const std::optional<QString> path =
+        Prompt::saveFile(this, QStringLiteral("导出MARC"), QStringLiteral("books.iso"), QStringLiteral("MARC (*.iso *.mrc)"));
+    if (!path)
+        return;
+    // GBK, as the old program's files were, unless UTF-8 is asked for.
+    const bool utf8 = Prompt::ask(this, QStringLiteral("用UTF-8编码导出吗?\n(选\"否\"用GBK编码, 与旧系统的MARC文件相同)"));
+    const qint64 written = marc::exportBooks(db_, grid->effectiveSql(), grid->effectiveParams(), *path, utf8);
+    Prompt::info(this, QStringLiteral("导出完毕: %1 条记录").arg(written));
 }
 
 } // namespace shelvar

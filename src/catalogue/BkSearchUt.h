@@ -48,6 +48,7 @@ public:
     void oneLabelClick();   // 单打 → 标签
     void oneCardClick();    // 单打 → 书录卡
     void recommendClick();  // 推荐 (context menu)
+    void marcExportClick(); // 导出MARC: the shown rows as ISO 2709 records
     void combinedClick();   // 组合查询
 
     ~TBkSearchFm() override;
@@ -83,6 +84,7 @@ public:
     QAction* classNosButton;  // ToolButton11 打分类号
     QAction* singleButton;    // ToolButton12 单打
     QAction* excelButton;     // ToolButton13 转Excel
+    QAction* marcButton;      // ToolButton15 导出MARC: the listed books as CNMARC records
     QAction* exitButton;      // ToolButton14 退出
     QMenu* PopupMenu2;        // 单打: 条码, 标签, 书录卡
     QAction* N2;              // 条码
