@@ -1,4 +1,5 @@
 #include "circulation/BkBorrowUt.h"
+#include "circulation/BkReturnUt.h"
 #include "circulation/PosPrtSetUt.h"
 #include "config/LoginState.h"
 #include "support/ScriptedPrompt.h"
@@ -8,6 +9,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <gtest/gtest.h>
 
 using namespace shelvar;
@@ -46,4 +48,33 @@ TEST(LendingCommands, BorrowingAndTheReceiptPrinterOpenFromTheMainWindow)
     TMainFm v(t.db(), none, other, clock);
     EXPECT_FALSE(v.command(QStringLiteral("N28"))->isEnabled());
     EXPECT_FALSE(v.findChild<QAction*>(QStringLiteral("ToolButton1"))->isEnabled());
+}
+
+TEST(LendingCommands, F5AndF6MoveBetweenTheDesksAndClosingEitherClosesTheOther)
+{
+    test::TestDb t;
+    LoginState state;
+    state.currentAdmin = QStringLiteral("张三");
+    state.qxborrow = state.qxreturn = true;
+    WindowRegistry registry;
+    FixedClock clock{test::testNow()};
+    test::ScriptedPrompt prompt;
+    TMainFm w(t.db(), state, registry, clock);
+
+    for (const bool closeLending : {true, false}) {
+        w.command(QStringLiteral("N28"))->trigger();
+        auto* borrow = registry.find<TBkBorrowFm>();
+        ASSERT_NE(borrow, nullptr);
+        emit borrow->returnRequested(); // F6 in the lending window
+        auto* giveBack = registry.find<TBkReturnFm>();
+        ASSERT_NE(giveBack, nullptr);
+        emit giveBack->borrowRequested(); // F5 in the returning window raises the open lending window
+        EXPECT_EQ(registry.find<TBkBorrowFm>(), borrow);
+
+        (closeLending ? static_cast<QWidget*>(borrow) : static_cast<QWidget*>(giveBack))->close();
+        for (int i = 0; i < 3; ++i) // the one goes, then it closes the other
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(registry.find<TBkBorrowFm>(), nullptr) << closeLending;
+        EXPECT_EQ(registry.find<TBkReturnFm>(), nullptr) << closeLending;
+    }
 }
