@@ -1,4 +1,5 @@
 #include "circulation/LendingDesk.h"
+#include "circulation/Reservations.h"
 
 #include "config/LoginState.h"
 #include "db/Clock.h"
@@ -107,8 +108,7 @@ bool LendingDesk::expireReservations(const QSqlRecord& earliest) const
         const QVariant first = earliest.value(table + QStringLiteral("最早到期"));
         if (first.isNull() || Db::toDateTime(first) >= now)
             continue;
-        db_.execute(QStringLiteral("update %1 set 预定状况 = null, 预定到期时间 = null where 预定到期时间 < ?").arg(table),
-                    {now});
+        Reservations::expireIn(db_, table, now);
         cleared = true;
     }
     return cleared;

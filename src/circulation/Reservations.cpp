@@ -19,11 +19,15 @@ int Reservations::expire()
     return db_.transact([&] {
         int freed = 0;
         for (const char* table : {"图书", "期刊"})
-            freed += db_.execute(QStringLiteral("update %1 set 预定状况 = null, 预定到期时间 = null where 预定到期时间 < ?")
-                                     .arg(QString::fromUtf8(table)),
-                                 {now});
+            freed += expireIn(db_, QString::fromUtf8(table), now);
         return freed;
     });
+}
+
+int Reservations::expireIn(Db& db, const QString& table, const QDateTime& now)
+{
+    return db.execute(QStringLiteral("update %1 set 预定状况 = null, 预定到期时间 = null where 预定到期时间 < ?").arg(table),
+                      {now});
 }
 
 std::optional<QString> Reservations::reserve(const QString& itemNo, const QString& readerNo, const QDate& until)

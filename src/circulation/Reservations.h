@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDate>
+#include <QDateTime>
 #include <QString>
 #include <optional>
 
@@ -26,6 +27,8 @@ public:
     // alike; returns how many items were freed. Lending runs it before it
     // looks an item up.
     int expire();
+    // The same for one item table (图书 or 期刊), at the given moment.
+    static int expireIn(Db& db, const QString& table, const QDateTime& now);
     // Reserves a book for a reader until the end of the given day: both must
     // exist, and a live reservation of another reader is not taken over.
     // Returns the refusal, or nothing when done.
