@@ -119,26 +119,19 @@ QString operatorEntryText(const Db& db, const QDate& from, const QDate& to)
     return SqlWithValues(operatorEntrySql(), {from, to}, dbKindLetter(db));
 }
 
-qint64 chartBarCount(const Db& db, qint64 tableRows)
-{
-    if (db.kind() == DbEngine::Postgres)
-        return Dialect::topPercentRows(tableRows, 12);
-    return std::min<qint64>(12, tableRows);
-}
-
 QList<ChartBar> chartBars(const Db& db, const BorrowChartKind& kind)
 {
-    qint64 limit = 12;
-    if (db.kind() == DbEngine::Postgres)
-        limit = chartBarCount(db, count(db, QStringLiteral("select count(*) from %1").arg(kind.table)));
-    QList<ChartBar> bars;
-    if (limit <= 0)
-        return bars;
+    // On the server the share of the table is counted inside the one
+    // statement (12 percent rounded up, so one row of a table that has rows).
+    const QString limit = db.kind() == DbEngine::Postgres
+                              ? QStringLiteral("(select (count(*) * 12 + 99) / 100 from %1)").arg(kind.table)
+                              : QStringLiteral("12");
     // A counter never set counts as 0 (it would sort first on the server);
     // the key keeps rows of equal counts in one order on both engines.
-    const QString sql = QStringLiteral("select %1, coalesce(%2, 0) from %3 order by coalesce(%2, 0) desc, %4 limit ?")
-                            .arg(kind.labelColumn, kind.valueColumn, kind.table, kind.keyColumn);
-    for (const QVariantList& row : db.rows(sql, {limit}))
+    const QString sql = QStringLiteral("select %1, coalesce(%2, 0) from %3 order by coalesce(%2, 0) desc, %4 limit %5")
+                            .arg(kind.labelColumn, kind.valueColumn, kind.table, kind.keyColumn, limit);
+    QList<ChartBar> bars;
+    for (const QVariantList& row : db.rows(sql))
         bars.append({row[0].toString(), row[1].toLongLong()});
     return bars;
 }

@@ -95,8 +95,6 @@ QString operatorEntryText(const Db& db, const QDate& from, const QDate& to);
 // embedded database, the top 12 percent of all rows (at least one when the
 // table has rows) on the server.
 QList<ChartBar> chartBars(const Db& db, const BorrowChartKind& kind);
-// How many bars the chart shows for a table of that many rows.
-qint64 chartBarCount(const Db& db, qint64 tableRows);
 
 } // namespace Statistics
 
