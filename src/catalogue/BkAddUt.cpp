@@ -27,15 +27,6 @@ namespace shelvar {
 
 namespace {
 
-QPlainTextEdit* memo(const char* name, QWidget* parent, int height)
-{
-    auto* m = new QPlainTextEdit(parent);
-    m->setObjectName(QString::fromLatin1(name));
-    m->setTabChangesFocus(true);
-    m->setFixedHeight(height);
-    return m;
-}
-
 bool isEnter(QEvent* event)
 {
     if (event->type() != QEvent::KeyPress)
@@ -55,7 +46,7 @@ TBkAddFm::TBkAddFm(Db& db, const LoginState& state, const Clock& clock, QWidget*
     // Boxes in the order of the form, which is also the order Enter walks.
     Edit1 = namedEdit("Edit1", this);
     Edit3 = namedEdit("Edit3", this);
-    Edit2 = memo("Edit2", this, 48);
+    Edit2 = namedMemo("Edit2", this, 48);
     ComboBox4 = namedCombo("ComboBox4", this);
     ComboBox3 = namedCombo("ComboBox3", this);
     ComboBox1 = namedCombo("ComboBox1", this);
@@ -72,7 +63,7 @@ TBkAddFm::TBkAddFm(Db& db, const LoginState& state, const Clock& clock, QWidget*
     ComboBox8 = namedCombo("ComboBox8", this);
     ComboBox5 = namedCombo("ComboBox5", this);
     ComboBox11 = namedCombo("ComboBox11", this);
-    Memo1 = memo("Memo1", this, 60);
+    Memo1 = namedMemo("Memo1", this, 60);
     Edit4 = namedEdit("Edit4", this);
     Edit18 = namedEdit("Edit18", this);
     allowDigitsOnly(Edit18);

@@ -26,15 +26,6 @@ namespace shelvar {
 
 namespace {
 
-QPlainTextEdit* memo(const char* name, QWidget* parent, int height)
-{
-    auto* m = new QPlainTextEdit(parent);
-    m->setObjectName(QString::fromLatin1(name));
-    m->setTabChangesFocus(true);
-    m->setFixedHeight(height);
-    return m;
-}
-
 QString boxText(QWidget* box)
 {
     if (auto* e = qobject_cast<QLineEdit*>(box))
@@ -73,7 +64,7 @@ TBkEditFm::TBkEditFm(Db& db, const LoginState& state, const Clock& clock, Window
 
     DBEdit1 = namedEdit("DBEdit1", this);
     DBEdit2 = namedEdit("DBEdit2", this);
-    DBMemo1 = memo("DBMemo1", this, 48);
+    DBMemo1 = namedMemo("DBMemo1", this, 48);
     DBComboBox1 = namedCombo("DBComboBox1", this);
     DBComboBox2 = namedCombo("DBComboBox2", this);
     DBComboBox3 = namedCombo("DBComboBox3", this);
@@ -93,7 +84,7 @@ TBkEditFm::TBkEditFm(Db& db, const LoginState& state, const Clock& clock, Window
     DBComboBox6 = namedCombo("DBComboBox6", this);
     DBComboBox7 = namedCombo("DBComboBox7", this);
     DBComboBox8 = namedCombo("DBComboBox8", this);
-    DBMemo2 = memo("DBMemo2", this, 60);
+    DBMemo2 = namedMemo("DBMemo2", this, 60);
     DBEdit11 = namedEdit("DBEdit11", this);
     DBEdit12 = namedEdit("DBEdit12", this);
     DBComboBox9 = namedCombo("DBComboBox9", this);

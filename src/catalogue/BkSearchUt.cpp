@@ -309,16 +309,7 @@ void TBkSearchFm::deleteClick()
     const QString book = currentBook();
     if (book.isEmpty())
         return;
-    const QString title = grid->value(QStringLiteral("名称")).toString();
-    if (!Prompt::ask(this, QStringLiteral("您是否要删除\" ") + title + u'"'))
-        return;
-    try {
-        BookList(db_).deleteBook(book);
-    } catch (const DbError& e) {
-        Prompt::error(this, e.message());
-        return;
-    }
-    refreshList();
+    deleteAfterAsking(grid->value(QStringLiteral("名称")).toString(), [&] { BookList(db_).deleteBook(book); });
 }
 
 void TBkSearchFm::showAllClick()

@@ -62,6 +62,19 @@ void ListWindow::refreshList()
     }
 }
 
+void ListWindow::deleteAfterAsking(const QString& caption, const std::function<void()>& remove)
+{
+    if (!Prompt::ask(this, QStringLiteral("您是否要删除\" ") + caption + u'"'))
+        return;
+    try {
+        remove();
+    } catch (const DbError& e) {
+        Prompt::error(this, e.message());
+        return;
+    }
+    refreshList();
+}
+
 bool ListWindow::showQuery(const QString& sql, const QVariantList& params)
 {
     try {

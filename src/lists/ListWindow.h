@@ -6,6 +6,7 @@
 #include "widgets/DataGrid.h"
 
 #include <QDialog>
+#include <functional>
 
 class QAction;
 class QToolBar;
@@ -49,6 +50,9 @@ public:
     void printList();
     // 转Excel: every listed row into a new workbook, opened in the spreadsheet program.
     void exportList();
+    // 删除: asks "您是否要删除" with the row's caption, runs remove, and reads
+    // the list again; a refusal is told and the list stays as it was.
+    void deleteAfterAsking(const QString& caption, const std::function<void()>& remove);
     // Shows the rows of a statement; false (the list emptied, the refusal
     // shown) when the database refuses it.
     bool showQuery(const QString& sql, const QVariantList& params = {});

@@ -204,16 +204,7 @@ void TRdSearchFm::deleteClick()
     const QString reader = currentReader();
     if (reader.isEmpty())
         return;
-    const QString name = grid->value(QStringLiteral("读者姓名")).toString();
-    if (!Prompt::ask(this, QStringLiteral("您是否要删除\" ") + name + u'"'))
-        return;
-    try {
-        ReaderSearch(db_).deleteReader(reader);
-    } catch (const DbError& e) {
-        Prompt::error(this, e.message());
-        return;
-    }
-    refreshList();
+    deleteAfterAsking(grid->value(QStringLiteral("读者姓名")).toString(), [&] { ReaderSearch(db_).deleteReader(reader); });
 }
 
 void TRdSearchFm::refreshClick()

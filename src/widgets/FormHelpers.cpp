@@ -1,5 +1,7 @@
 #include "widgets/FormHelpers.h"
 
+#include <QPlainTextEdit>
+
 #include "db/Db.h"
 #include "db/Money.h"
 #include "widgets/Prompt.h"
@@ -36,6 +38,15 @@ QPushButton* namedButton(const char* objectName, const QString& caption, QWidget
     b->setObjectName(QString::fromLatin1(objectName));
     b->setAutoDefault(false);
     return b;
+}
+
+QPlainTextEdit* namedMemo(const char* objectName, QWidget* parent, int height)
+{
+    auto* m = new QPlainTextEdit(parent);
+    m->setObjectName(QString::fromLatin1(objectName));
+    m->setTabChangesFocus(true);
+    m->setFixedHeight(height);
+    return m;
 }
 
 QLineEdit* namedEdit(const char* objectName, QWidget* parent)

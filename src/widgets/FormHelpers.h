@@ -10,6 +10,7 @@
 class QComboBox;
 class QHBoxLayout;
 class QLineEdit;
+class QPlainTextEdit;
 class QToolBar;
 class QWidget;
 
@@ -49,6 +50,8 @@ QPushButton* namedButton(const char* objectName, const QString& caption, Window*
 }
 // A text box carrying its designer name.
 QLineEdit* namedEdit(const char* objectName, QWidget* parent);
+// A multi-line text box of a fixed height, with its designer name; Tab leaves it.
+QPlainTextEdit* namedMemo(const char* objectName, QWidget* parent, int height);
 // A drop-down list that also takes typed text (a pick list), with its designer name.
 QComboBox* namedCombo(const char* objectName, QWidget* parent);
 // The window's tool bar, named "ToolBar1".
