@@ -11,7 +11,7 @@ packages=(
   libgl-dev libsodium-dev libzint-dev libxlsxwriter-dev libfreexl-dev libminizip-dev
   libsqlite3-dev libpq-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
-  postgresql zbar-tools poppler-utils xvfb xauth yaz python3-xlwt
+  postgresql zbar-tools poppler-utils xvfb xauth yaz libyaz-dev python3-xlwt
   fonts-noto-cjk
 )
 
