@@ -89,6 +89,19 @@ bool IniFile::contains(const QString& section, const QString& key) const
     return s >= 0 && findKey(s, key) >= 0;
 }
 
+QList<std::pair<QString, QString>> IniFile::entries(const QString& section) const
+{
+    QList<std::pair<QString, QString>> out;
+    const int s = findSection(section);
+    for (int i = s + 1; s >= 0 && i < lines_.size() && !isSectionLine(lines_[i]); ++i) {
+        const QString& line = lines_[i];
+        const int eq = line.indexOf(u'=');
+        if (eq > 0 && !line.trimmed().startsWith(u';'))
+            out.append({line.left(eq).trimmed(), line.mid(eq + 1).trimmed()});
+    }
+    return out;
+}
+
 QString IniFile::value(const QString& section, const QString& key, const QString& fallback) const
 {
     const int s = findSection(section);

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <utility>
 
 namespace shelvar {
 
@@ -21,6 +22,9 @@ public:
 
     QString value(const QString& section, const QString& key, const QString& fallback) const;
     bool contains(const QString& section, const QString& key) const;
+    // The keys of a section with their values, in the file's order; comment
+    // lines (";") and lines without "=" are left out.
+    QList<std::pair<QString, QString>> entries(const QString& section) const;
     void setValue(const QString& section, const QString& key, const QString& value);
     // Writes the file back and reads every key set since the last load or
     // save back from the written file; false with errorText() when the file

@@ -107,6 +107,22 @@ bool isUtf8(const QByteArray& bytes)
     return !decoder.hasError();
 }
 
+bool isGb2312Text(const QByteArray& bytes)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.constData());
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        if (p[i] < 0x80)
+            continue;
+        const unsigned char lead = p[i];
+        const unsigned char trail = i + 1 < bytes.size() ? p[i + 1] : 0;
+        const bool row = (lead >= 0xA1 && lead <= 0xA9) || (lead >= 0xB0 && lead <= 0xF7);
+        if (!row || trail < 0xA1 || trail > 0xFE)
+            return false;
+        ++i;
+    }
+    return true;
+}
+
 namespace {
 
 // How unlikely a decoding is to be the text someone wrote: every byte that

@@ -2,6 +2,8 @@
 
 #include "db/Gbk.h"
 
+#include <QXmlStreamReader>
+
 namespace shelvar::marc {
 
 namespace {
@@ -23,23 +25,6 @@ std::optional<int> decimal(const QByteArray& bytes)
         value = value * 10 + (c - '0');
     }
     return value;
-}
-
-// The price after "CNY": up to two places after its point (CNY25.00 gives
-// 25.00); without a point, its digits (CNY25 gives 25).
-QString priceIn(const QString& field)
-{
-    const int cny = field.indexOf(QStringLiteral("CNY"));
-    if (cny < 0)
-        return {};
-    const QString rest = field.mid(cny + 3);
-    const int point = rest.indexOf(QLatin1Char('.'));
-    int digits = 0;
-    while (digits < rest.size() && rest[digits].isDigit())
-        ++digits;
-    if (point >= 0 && point <= digits)
-        return rest.left(point + 3).section(QChar(kSubfieldMark), 0, 0).trimmed();
-    return rest.left(digits);
 }
 
 } // namespace
@@ -109,7 +94,7 @@ QList<RawRecord> splitRecords(const QByteArray& file)
     return records;
 }
 
-ParsedRecord parseRecord(const QByteArray& record)
+ParsedRecord parseRecord(const QByteArray& record, MarcCharset charset)
 {
     ParsedRecord out;
     if (record.size() < kLeaderLength) {
@@ -138,51 +123,67 @@ ParsedRecord parseRecord(const QByteArray& record)
     QByteArray data = record.mid(*base - 1);
     if (data.endsWith(kRecordTerminator))
         data.chop(1);
-    // The data part is converted once; its marks and terminators are ASCII
-    // bytes that no GBK character contains, so they survive as characters.
-    const bool utf8 = record[9] == 'a' || gbk::isUtf8(data);
-    const QString text = utf8 ? QString::fromUtf8(data) : gbk::decode(data);
-    // The first piece is the empty one before the directory's terminator.
-    const QStringList pieces = text.split(QChar(kFieldTerminator));
     const int entries = int(directory.size() / kEntryLength);
-    for (int k = 0; k < entries; ++k) {
-        const QByteArray tag = directory.mid(k * kEntryLength, 3);
-        out.fields.append({QString::fromLatin1(tag), k + 1 < pieces.size() ? pieces[k + 1] : QString()});
+    QStringList tags;
+    for (int k = 0; k < entries; ++k)
+        tags << QString::fromLatin1(directory.mid(k * kEntryLength, 3));
+    if (charset == MarcCharset::Auto) {
+        if (record[9] == 'a' || gbk::isUtf8(data))
+            charset = MarcCharset::Utf8;
+        else if (formatOf(tags) == MarcFormat::Marc21 && !gbk::isGb2312Text(data))
+            charset = MarcCharset::Marc8;
+        else
+            charset = MarcCharset::Gbk;
     }
+    // GBK and UTF-8 text is converted once: the marks and terminators are
+    // ASCII bytes that no GBK or UTF-8 character contains, so they survive as
+    // characters. MARC-8 starts every field afresh, so it is cut first. The
+    // first piece is the empty one before the directory's terminator.
+    QStringList pieces;
+    if (charset == MarcCharset::Marc8) {
+        for (const QByteArray& piece : data.split(kFieldTerminator))
+            pieces << decodeField(piece, charset);
+    } else {
+        pieces = decodeField(data, charset).split(QChar(kFieldTerminator));
+    }
+    for (int k = 0; k < entries; ++k)
+        out.fields.append({tags[k], k + 1 < pieces.size() ? pieces[k + 1] : QString()});
     return out;
 }
 
-BookPreview previewOf(const QList<MarcField>& fields)
+ParsedRecord parseMarcXml(const QByteArray& xml)
 {
-    BookPreview b;
-    for (const MarcField& f : fields) {
-        if (f.tag == QLatin1String("200")) {
-            b.名称 = f.subfield(u'a');
-            b.作者 = f.subfield(u'f');
-        } else if (f.tag == QLatin1String("010")) {
-            b.isbn = f.subfield(u'a');
-            const QString price = priceIn(f.data);
-            if (!price.isEmpty())
-                b.价格 = price;
-        } else if (f.tag == QLatin1String("210")) {
-            b.出版地 = f.subfield(u'a');
-            b.出版社 = f.subfield(u'c');
-            b.出版时间 = f.subfield(u'd').left(8);
-        } else if (f.tag == QLatin1String("215")) {
-            const QString pages = f.subfield(u'a');
-            const int ye = pages.indexOf(QStringLiteral("页"));
-            b.页数 = ye < 0 ? QString() : pages.left(ye + 1);
-            b.尺寸 = f.subfield(u'd');
-            b.附件 = f.subfield(u'e');
-        } else if (f.tag == QLatin1String("690")) {
-            b.分类号 = f.subfield(u'a');
-        } else if (f.tag == QLatin1String("606")) {
-            b.分类名 = f.subfield(u'a');
-        } else if (f.tag == QLatin1String("330")) {
-            b.提要 = f.subfield(u'a');
+    ParsedRecord out;
+    QXmlStreamReader reader(xml);
+    bool inRecord = false;
+    while (!reader.atEnd()) {
+        reader.readNext();
+        if (reader.isEndElement() && reader.name() == QLatin1String("record") && inRecord)
+            return out;
+        if (!reader.isStartElement())
+            continue;
+        const QStringView name = reader.name();
+        if (name == QLatin1String("record")) {
+            inRecord = true;
+        } else if (inRecord && name == QLatin1String("controlfield")) {
+            const QString tag = reader.attributes().value(QLatin1String("tag")).toString();
+            out.fields.append({tag, reader.readElementText()});
+        } else if (inRecord && name == QLatin1String("datafield")) {
+            const QXmlStreamAttributes a = reader.attributes();
+            auto indicator = [&a](const char* which) {
+                const QString v = a.value(QLatin1String(which)).toString();
+                return v.isEmpty() ? QStringLiteral(" ") : v.left(1);
+            };
+            out.fields.append({a.value(QLatin1String("tag")).toString(), indicator("ind1") + indicator("ind2")});
+        } else if (inRecord && name == QLatin1String("subfield") && !out.fields.isEmpty()) {
+            const QString code = reader.attributes().value(QLatin1String("code")).toString().left(1);
+            out.fields.last().data += QChar(kSubfieldMark) + code + reader.readElementText();
         }
     }
-    return b;
+    out.fields.clear();
+    out.error = reader.hasError() ? QStringLiteral("MARCXML记录读不懂: ") + reader.errorString()
+                                  : QStringLiteral("不是MARCXML记录");
+    return out;
 }
 
 MarcFile readMarc(const QByteArray& file)

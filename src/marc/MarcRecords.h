@@ -1,8 +1,10 @@
 #pragma once
 
-// Bibliographic records in the ISO 2709 exchange structure with CNMARC tags:
-// split out of a file, parsed (leader, directory, data fields) and reduced to
-// the thirteen values a book is catalogued from.
+// Bibliographic records in the ISO 2709 exchange structure (or MARCXML), with
+// CNMARC or MARC 21 tags: split out of a file, parsed (leader, directory, data
+// fields) and reduced to the thirteen values a book is catalogued from.
+
+#include "marc/MarcCharset.h"
 
 #include <QByteArray>
 #include <QList>
@@ -50,16 +52,30 @@ QList<RawRecord> splitRecords(const QByteArray& file);
 
 // The fields of one record, or the reason it cannot be read (a short leader,
 // lengths that are not decimal, a base address beyond the record, a
-// directory that is not a whole number of entries). Text is UTF-8 when the
-// leader says so (position 9 "a") or the bytes are valid UTF-8, else GBK.
+// directory that is not a whole number of entries). With Auto, text is
+// UTF-8 when the leader says so (position 9 "a") or the bytes are valid
+// UTF-8; otherwise a MARC 21 record is MARC-8 unless its bytes read as
+// Chinese in GBK, and a CNMARC record is GBK.
 struct ParsedRecord {
     QList<MarcField> fields;
     QString error;
 };
-ParsedRecord parseRecord(const QByteArray& record);
+ParsedRecord parseRecord(const QByteArray& record, MarcCharset charset = MarcCharset::Auto);
 
-// The preview of a record's fields: for each tag the last occurrence wins
-// (for the price, the last that has one).
+// The fields of the first record of a MARCXML document (MARC 21 "slim"
+// or its UNIMARC twin): control fields as their text, data fields as their
+// two indicators and their subfields, as in ISO 2709.
+ParsedRecord parseMarcXml(const QByteArray& xml);
+
+// MARC 21 when the record has a 245 title and no CNMARC 200; CNMARC otherwise.
+enum class MarcFormat { Cnmarc, Marc21 };
+MarcFormat formatOf(const QStringList& tags);
+MarcFormat formatOf(const QList<MarcField>& fields);
+
+// The preview of a record's fields through its format's mapping table: for
+// each column the first rule of the table that finds a value gives it, and of
+// a repeated tag the last occurrence with a value; names that add up (the
+// MARC 21 authors) are joined with "; ".
 BookPreview previewOf(const QList<MarcField>& fields);
 
 // Every record of a file's bytes: the readable ones as previews, the others listed.
