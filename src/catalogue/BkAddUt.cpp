@@ -1,5 +1,6 @@
 #include "catalogue/BkAddUt.h"
 #include "catalogue/MyNetTmUt.h"
+#include "catalogue/ZSearchUt.h"
 
 #include "config/LoginState.h"
 #include "catalogue/BookLabel.h"
@@ -176,6 +177,8 @@ TBkAddFm::TBkAddFm(Db& db, const LoginState& state, const Clock& clock, QWidget*
     Button2 = namedButton("Button2", QStringLiteral("关闭"), this, &TBkAddFm::Button2Click);
     Button4 = namedButton("Button4", QStringLiteral("ok"), this, &TBkAddFm::Button4Click);
     Button4->setToolTip(QStringLiteral("联网录入: 按条形码(ISBN)到国家图书馆联机目录查找"));
+    Button5 = namedButton("Button5", QStringLiteral("联机编目"), this, &TBkAddFm::Button5Click);
+    Button5->setToolTip(QStringLiteral("按ISBN、题名或著者到 de.ini [Z3950] 所列的书目服务器(Z39.50/SRU)检索, 选中的记录写入本窗口"));
 
     auto* options = new QHBoxLayout;
     options->addWidget(CheckBox1);
@@ -190,7 +193,7 @@ TBkAddFm::TBkAddFm(Db& db, const LoginState& state, const Clock& clock, QWidget*
     layout->addLayout(grid);
     layout->addLayout(options);
     layout->addWidget(GroupBox1);
-    layout->addLayout(buttonRow({Button4, Button1, Button2}));
+    layout->addLayout(buttonRow({Button4, Button5, Button1, Button2}));
 
     connect(Edit2, &QPlainTextEdit::textChanged, this, [this] { Edit13->setText(MakePy(Edit2->toPlainText())); });
     onSignal(ComboBox10, &QComboBox::currentTextChanged, this, &TBkAddFm::ComboBox10Change);
@@ -507,16 +510,39 @@ void TBkAddFm::Button2Click()
 
 namespace shelvar {
 
+void TBkAddFm::takeCatalogueRecord(const marc::BookPreview& found)
+{
+    setRecord(withCatalogueRecord(record(), found));
+}
+
+void TBkAddFm::showBeside(QDialog* window)
+{
+    // One window of each kind, beside this one and closed with it.
+    if (!window->property("beside").toBool()) {
+        window->setProperty("beside", true);
+        window->setWindowModality(Qt::NonModal);
+        connect(this, &QDialog::finished, window, &QWidget::close);
+    }
+    window->show();
+    window->raise();
+}
+
 void TBkAddFm::Button4Click()
 {
-    // One lookup window, beside this one and closed with it.
-    if (!lookup_) {
+    if (!lookup_)
         lookup_ = new TMyNetTmFm(this, IsbnLookup::serverRoot(state_), this);
-        lookup_->setWindowModality(Qt::NonModal);
-        connect(this, &QDialog::finished, lookup_.data(), &QWidget::close);
+    showBeside(lookup_);
+}
+
+void TBkAddFm::Button5Click()
+{
+    if (!copySearch_) {
+        const CopyTargets targets = copyTargets(state_.settingsPath);
+        if (!targets.errors.isEmpty())
+            Prompt::warn(this, targets.errors.join(u'\n'));
+        copySearch_ = new TZSearchFm(this, targets.targets, this);
     }
-    lookup_->show();
-    lookup_->raise();
+    showBeside(copySearch_);
 }
 
 } // namespace shelvar

@@ -16,6 +16,7 @@ class QPushButton;
 
 namespace shelvar {
 class TMyNetTmFm;
+class TZSearchFm;
 
 class Clock;
 class Db;
@@ -42,6 +43,10 @@ public:
     void Button1Click();      // 保存
     void Button2Click();      // 关闭
     void Button4Click();      // ok: opens the online lookup beside this window
+    void Button5Click();      // 联机编目: opens the Z39.50/SRU search beside this window
+
+    // A record found elsewhere, written into the boxes (see withCatalogueRecord).
+    void takeCatalogueRecord(const marc::BookPreview& found);
 
     BookRecord record() const;
     void setRecord(const BookRecord& book);
@@ -96,6 +101,7 @@ public:
     QPushButton* Button1;    // 保存
     QPushButton* Button2;    // 关闭
     QPushButton* Button4;    // ok: the online lookup, not shown
+    QPushButton* Button5;    // 联机编目
 
     const AutoNumber& autoNumber() const { return autoNumber_; }
 
@@ -108,10 +114,12 @@ protected:
 
 private:
     void printLabels(const QList<CopyOutcome>& stored, const BookRecord& book);
+    void showBeside(QDialog* window);
 
     Db& db_;
     const LoginState& state_;
     QPointer<TMyNetTmFm> lookup_;
+    QPointer<TZSearchFm> copySearch_;
     const Clock& clock_;
     AutoNumber autoNumber_;
     PreparedReport lastLabels_;

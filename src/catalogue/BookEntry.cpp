@@ -5,6 +5,7 @@
 #include "db/Db.h"
 #include "db/Money.h"
 #include "db/TextHelpers.h"
+#include "marc/MarcRecords.h"
 
 #include <QRegularExpression>
 #include <limits>
@@ -43,6 +44,24 @@ QString text(const QSqlRecord& r, const char* column)
 }
 
 } // namespace
+
+BookRecord withCatalogueRecord(BookRecord b, const marc::BookPreview& found)
+{
+    b.title = found.名称;
+    b.py = MakePy(found.名称);
+    b.author = found.作者;
+    b.classNo = found.分类号;
+    b.publisher = found.出版社;
+    b.published = found.出版时间;
+    b.pages = found.页数;
+    b.summary = found.提要;
+    if (const std::optional<Money> price = Money::parse(found.价格.trimmed()))
+        b.price = price->toString();
+    for (auto [box, value] : {std::pair{&b.isbn, &found.isbn}, {&b.attachment, &found.附件}, {&b.category, &found.分类名}})
+        if (!value->trimmed().isEmpty())
+            *box = *value;
+    return b;
+}
 
 BookRecord clearedBookRecord()
 {

@@ -7,6 +7,10 @@
 
 namespace shelvar {
 
+namespace marc {
+struct BookPreview;
+}
+
 class Clock;
 class Db;
 struct LoginState;
@@ -49,6 +53,14 @@ struct BookRecord {
 // "正常", 物品级别 "普通", 币种 "人民币", 电子文档 "n", 来源 "购买", the rest
 // empty (图书编号 too; the window keeps its own).
 BookRecord clearedBookRecord();
+
+// The boxes after a record found elsewhere (a catalogue searched online, a
+// MARC record) is taken into them: title, author, class number, publisher,
+// publication date, pages and summary are replaced, so that nothing of the
+// previous book stays; the price only when it reads as money, and the ISBN,
+// attachment and category only when the record has them. 拼音 follows the
+// title; the number, barcode and the library's own boxes stay.
+BookRecord withCatalogueRecord(BookRecord typed, const marc::BookPreview& found);
 
 struct CallNumber {
     QString callNumber; // 索书号: the class, "/", the 种次号

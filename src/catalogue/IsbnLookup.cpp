@@ -50,6 +50,21 @@ QStringList LookupResult::logLines() const
             QStringLiteral("内容简介: ") + 内容简介, QStringLiteral(" ")};
 }
 
+marc::BookPreview LookupResult::preview() const
+{
+    marc::BookPreview b;
+    b.名称 = 名称;
+    b.作者 = 作者;
+    b.分类号 = 分类号;
+    b.出版地 = 出版地;
+    b.出版社 = 出版社;
+    b.出版时间 = 出版年;
+    b.价格 = 价格;
+    b.页数 = 页数;
+    b.提要 = 内容简介;
+    return b;
+}
+
 namespace IsbnLookup {
 
 QString defaultServerRoot()

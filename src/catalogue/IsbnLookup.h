@@ -4,6 +4,8 @@
 // fetched over HTTP and the book's data cut out of it. The page's layout is
 // the catalogue's: the markers below are where its values stand.
 
+#include "marc/MarcRecords.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -19,6 +21,8 @@ struct LookupResult {
     static QString notFoundTitle() { return QStringLiteral("没有找到名称!"); }
     // The log lines of one lookup, the last holding one blank.
     QStringList logLines() const;
+    // The values as a catalogue record, for the entry window.
+    marc::BookPreview preview() const;
 };
 
 namespace IsbnLookup {

@@ -1,7 +1,6 @@
 #include "catalogue/MyNetTmUt.h"
 
 #include "catalogue/BkAddUt.h"
-#include "db/Money.h"
 #include "widgets/FormHelpers.h"
 #include "widgets/Prompt.h"
 
@@ -115,16 +114,8 @@ void TMyNetTmFm::writeIntoEntry(const LookupResult& r)
 {
     if (!entry_)
         return; // the entry window was closed meanwhile
-    entry_->Edit2->setPlainText(r.名称); // rebuilds 拼音 there
-    entry_->Edit5->setText(r.分类号);    // no call number follows
-    entry_->Edit8->setText(r.作者);
-    entry_->ComboBox3->setCurrentText(r.出版社);
+    entry_->takeCatalogueRecord(r.preview()); // no call number follows
     entry_->Edit3->setText(BookNum->text());
-    entry_->Memo1->setPlainText(r.内容简介);
-    entry_->Edit21->setText(r.出版年);
-    entry_->Edit16->setText(r.页数);
-    if (const std::optional<Money> price = Money::parse(r.价格))
-        entry_->Edit7->setText(price->toString());
 }
 
 } // namespace shelvar
