@@ -518,11 +518,8 @@ void TBkAddFm::takeCatalogueRecord(const marc::BookPreview& found)
 void TBkAddFm::showBeside(QDialog* window)
 {
     // One window of each kind, beside this one and closed with it.
-    if (!window->property("beside").toBool()) {
-        window->setProperty("beside", true);
-        window->setWindowModality(Qt::NonModal);
-        connect(this, &QDialog::finished, window, &QWidget::close);
-    }
+    window->setWindowModality(Qt::NonModal);
+    connect(this, &QDialog::finished, window, &QWidget::close, Qt::UniqueConnection);
     window->show();
     window->raise();
 }

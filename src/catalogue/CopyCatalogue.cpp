@@ -2,6 +2,7 @@
 
 #include "config/IniFile.h"
 
+#include <QElapsedTimer>
 #include <QRegularExpression>
 #include <memory>
 #include <yaz/zoom.h>
@@ -19,11 +20,13 @@ struct ZoomDeleter {
 template <typename T>
 using Zoom = std::unique_ptr<T, ZoomDeleter>;
 
-QString quoted(QString term, QChar escape)
+// A term in double quotes, its backslashes and quotes escaped, as both
+// query languages write it.
+QString quoted(QString term)
 {
     term = term.simplified();
-    term.replace(escape, QString(escape) + escape);
-    term.replace(u'"', QString(escape) + u'"');
+    term.replace(u'\\', QStringLiteral("\\\\"));
+    term.replace(u'"', QStringLiteral("\\\""));
     return u'"' + term + u'"';
 }
 
@@ -43,7 +46,8 @@ TargetLine parseTarget(const QString& name, const QString& line)
     TargetLine out;
     const QStringList parts = line.split(u';');
     const QRegularExpressionMatch m = address.match(parts.value(0).trimmed());
-    if (!m.hasMatch()) {
+    const int port = m.captured(3).toInt();
+    if (!m.hasMatch() || port > 65535 || (!m.captured(3).isEmpty() && port == 0)) {
         out.error = QStringLiteral("[%1] %2=%3: 地址应写成 主机:端口/数据库 (SRU 为 http://主机:端口/数据库)")
                         .arg(targetSection(), name, line);
         return out;
@@ -52,7 +56,7 @@ TargetLine parseTarget(const QString& name, const QString& line)
     t.name = name;
     t.sru = !m.captured(1).isEmpty();
     t.host = m.captured(2);
-    t.port = m.captured(3).isEmpty() ? (t.sru ? 80 : 210) : m.captured(3).toInt();
+    t.port = port ? port : (t.sru ? 80 : 210);
     t.database = m.captured(4);
     const QString syntax = parts.value(1).trimmed().toLower();
     if (syntax == QLatin1String("cnmarc") || syntax == QLatin1String("unimarc"))
@@ -62,7 +66,7 @@ TargetLine parseTarget(const QString& name, const QString& line)
         return out;
     }
     const std::optional<marc::MarcCharset> charset = marc::charsetNamed(parts.value(2));
-    if (!charset || parts.size() > 3 || t.port < 1 || t.port > 65535) {
+    if (!charset || parts.size() > 3) {
         out.error = QStringLiteral("[%1] %2=%3: 字符集应为 utf-8、gbk 或 marc-8").arg(targetSection(), name, line);
         return out;
     }
@@ -95,13 +99,13 @@ CopyTargets copyTargets(const QString& settingsPath)
 QString CopyCatalogue::prefixQuery(SearchField field, const QString& term)
 {
     const char* use = field == SearchField::Isbn ? "7" : field == SearchField::Title ? "4" : "1003";
-    return QStringLiteral("@attr 1=%1 ").arg(QLatin1String(use)) + quoted(term, u'\\');
+    return QStringLiteral("@attr 1=%1 ").arg(QLatin1String(use)) + quoted(term);
 }
 
 QString CopyCatalogue::cqlQuery(SearchField field, const QString& term)
 {
     const char* index = field == SearchField::Isbn ? "bath.isbn" : field == SearchField::Title ? "dc.title" : "dc.creator";
-    return QLatin1String(index) + u'=' + quoted(term, u'\\');
+    return QLatin1String(index) + u'=' + quoted(term);
 }
 
 QString CopyCatalogue::noAnswerText() const
@@ -118,7 +122,15 @@ CopySearch CopyCatalogue::search(SearchField field, const QString& term, int max
     auto set = [&options](const char* key, const QString& value) {
         ZOOM_options_set(options.get(), key, value.toUtf8().constData());
     };
-    set("timeout", QString::number(std::max(1, (timeoutMs_ + 999) / 1000)));
+    // One deadline for the whole search: each step may wait only what is left of it.
+    QElapsedTimer clock;
+    clock.start();
+    auto timeLeft = [&]() {
+        const qint64 left = timeoutMs_ - clock.elapsed();
+        ZOOM_options_set(options.get(), "timeout", QByteArray::number(std::max<qint64>(1, (left + 999) / 1000)).constData());
+        return left > 0;
+    };
+    timeLeft();
     set("preferredRecordSyntax", target_.cnmarc ? QStringLiteral("unimarc") : QStringLiteral("usmarc"));
     set("elementSetName", QStringLiteral("F"));
     if (target_.sru) {
@@ -160,6 +172,10 @@ CopySearch CopyCatalogue::search(SearchField field, const QString& term, int max
         out.error = QStringLiteral("检索词写不成查询: ") + term;
         return out;
     }
+    if (!timeLeft()) {
+        out.error = noAnswerText();
+        return out;
+    }
     const Zoom<ZOOM_resultset_p> r(ZOOM_connection_search(c.get(), q.get()));
     if (failed())
         return out;
@@ -167,13 +183,18 @@ CopySearch CopyCatalogue::search(SearchField field, const QString& term, int max
     const size_t count = size_t(std::min<qint64>(out.hits, maxRecords));
     if (count == 0)
         return out;
+    if (!timeLeft()) {
+        out.error = noAnswerText();
+        return out;
+    }
     std::vector<ZOOM_record> records(count, nullptr);
     ZOOM_resultset_records(r.get(), records.data(), 0, count);
     if (failed())
         return out;
     for (ZOOM_record rec : records) {
         int length = 0;
-        const char* raw = rec && ZOOM_record_error(rec, nullptr, nullptr, nullptr) == 0
+        const char *message = nullptr, *detail = nullptr, *set = nullptr;
+        const char* raw = rec && ZOOM_record_error(rec, &message, &detail, &set) == 0
                               ? ZOOM_record_get(rec, "raw", &length)
                               : nullptr;
         if (!raw || length <= 0) {

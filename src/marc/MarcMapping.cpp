@@ -4,6 +4,7 @@
 #include "marc/MarcRecords.h"
 
 #include <QRegularExpression>
+#include <QVarLengthArray>
 
 namespace shelvar::marc {
 
@@ -74,10 +75,18 @@ const Rule kMarc21[] = {
     {"520", 'a', &B::提要},
 };
 
+// The first number of the text, up to two places after its point ("CNY25.00元" gives 25.00).
 QString numberIn(const QString& text)
 {
-    static const QRegularExpression number(QStringLiteral("[0-9]+(\\.[0-9]{1,2})?"));
-    return number.match(text).captured(0);
+    qsizetype from = 0;
+    while (from < text.size() && !text[from].isDigit())
+        ++from;
+    qsizetype end = from;
+    while (end < text.size() && text[end].isDigit())
+        ++end;
+    if (end > from && end + 1 < text.size() && text[end] == u'.' && text[end + 1].isDigit())
+        end += end + 2 < text.size() && text[end + 2].isDigit() ? 3 : 2;
+    return text.mid(from, end - from);
 }
 
 QString withoutClosingPunctuation(QString s, bool keepPoint)
@@ -143,13 +152,13 @@ template <std::size_t N>
 BookPreview apply(const Rule (&rules)[N], const QList<MarcField>& fields)
 {
     BookPreview b;
-    QList<QString BookPreview::*> found; // columns a rule above has given
+    QVarLengthArray<QString BookPreview::*, 16> found; // columns a rule above has given
     for (const Rule& r : rules) {
         if (r.gather == Gather::Last && found.contains(r.column))
             continue;
         QString last;
         for (const MarcField& f : fields) {
-            if (f.tag != QLatin1String(r.tag))
+            if (f.tag != QLatin1String(r.tag, 3))
                 continue;
             const QString v = cleaned(r.code ? f.subfield(QLatin1Char(r.code)) : f.data, r.clean);
             if (v.isEmpty())
@@ -177,10 +186,13 @@ MarcFormat formatOf(const QStringList& tags)
 
 MarcFormat formatOf(const QList<MarcField>& fields)
 {
-    QStringList tags;
-    for (const MarcField& f : fields)
-        tags << f.tag;
-    return formatOf(tags);
+    bool title245 = false;
+    for (const MarcField& f : fields) {
+        if (f.tag == QLatin1String("200"))
+            return MarcFormat::Cnmarc;
+        title245 = title245 || f.tag == QLatin1String("245");
+    }
+    return title245 ? MarcFormat::Marc21 : MarcFormat::Cnmarc;
 }
 
 BookPreview previewOf(const QList<MarcField>& fields)

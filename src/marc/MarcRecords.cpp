@@ -124,16 +124,16 @@ ParsedRecord parseRecord(const QByteArray& record, MarcCharset charset)
     if (data.endsWith(kRecordTerminator))
         data.chop(1);
     const int entries = int(directory.size() / kEntryLength);
-    QStringList tags;
-    for (int k = 0; k < entries; ++k)
-        tags << QString::fromLatin1(directory.mid(k * kEntryLength, 3));
     if (charset == MarcCharset::Auto) {
-        if (record[9] == 'a' || gbk::isUtf8(data))
+        if (record[9] == 'a' || gbk::isUtf8(data)) {
             charset = MarcCharset::Utf8;
-        else if (formatOf(tags) == MarcFormat::Marc21 && !gbk::isGb2312Text(data))
-            charset = MarcCharset::Marc8;
-        else
-            charset = MarcCharset::Gbk;
+        } else {
+            QStringList tags;
+            for (int k = 0; k < entries; ++k)
+                tags << QString::fromLatin1(directory.mid(k * kEntryLength, 3));
+            charset = formatOf(tags) == MarcFormat::Marc21 && !gbk::isGb2312Text(data) ? MarcCharset::Marc8
+                                                                                        : MarcCharset::Gbk;
+        }
     }
     // GBK and UTF-8 text is converted once: the marks and terminators are
     // ASCII bytes that no GBK or UTF-8 character contains, so they survive as
@@ -146,8 +146,9 @@ ParsedRecord parseRecord(const QByteArray& record, MarcCharset charset)
     } else {
         pieces = decodeField(data, charset).split(QChar(kFieldTerminator));
     }
+    out.fields.reserve(entries);
     for (int k = 0; k < entries; ++k)
-        out.fields.append({tags[k], k + 1 < pieces.size() ? pieces[k + 1] : QString()});
+        out.fields.append({QString::fromLatin1(directory.mid(k * kEntryLength, 3)), k + 1 < pieces.size() ? pieces[k + 1] : QString()});
     return out;
 }
 

@@ -3,6 +3,7 @@
 #include "catalogue/ZSearchUt.h"
 #include "db/TextHelpers.h"
 #include "support/Desk.h"
+#include "support/FreePort.h"
 #include "support/ScriptedPrompt.h"
 
 #include <QComboBox>
@@ -29,13 +30,6 @@ using shelvar::test::ScriptedPrompt;
 
 namespace {
 
-quint16 freePort()
-{
-    QTcpServer s;
-    s.listen(QHostAddress::LocalHost);
-    return s.serverPort();
-}
-
 // YAZ's test server on a loopback port: Z39.50 and SRU over HTTP on the same
 // port, database "Default". A search term that starts with digits gives
 // that many hits; the records are its two dozen built-in MARC 21 ones.
@@ -46,7 +40,7 @@ public:
         const QString program = QStandardPaths::findExecutable(QStringLiteral("yaz-ztest"));
         if (program.isEmpty())
             return;
-        port_ = freePort();
+        port_ = test::freeLoopbackPort();
         process_.setProgram(program);
         process_.setArguments({QStringLiteral("-l"), dir_.filePath(QStringLiteral("ztest.log")),
                                QStringLiteral("tcp:127.0.0.1:%1").arg(port_)});
@@ -286,7 +280,7 @@ TEST_F(CopyCatalogueWindow, TargetsThatCannotSearchAreTold)
     TBkAddFm entry(d.db(), d.state, d.clock);
     QTcpServer silent; // accepts connections and never answers
     ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
-    const quint16 dead = freePort();
+    const quint16 dead = test::freeLoopbackPort();
     const auto target = [](const QString& line) { return *parseTarget(QStringLiteral("甲"), line).target; };
     TZSearchFm w(&entry, {target(QStringLiteral("127.0.0.1:%1/Default").arg(dead)),
                           target(QStringLiteral("127.0.0.1:%1/Default").arg(silent.serverPort())),

@@ -2,6 +2,7 @@
 #include "catalogue/IsbnLookup.h"
 #include "catalogue/MyNetTmUt.h"
 #include "support/Desk.h"
+#include "support/FreePort.h"
 #include "support/ScriptedPrompt.h"
 
 #include <QComboBox>
@@ -154,12 +155,7 @@ TEST(IsbnLookup, DeadServerIsToldAndTheEntryWindowOpensTheLookup)
 {
     Desk d;
     ScriptedPrompt prompt;
-    quint16 deadPort = 0;
-    {
-        QTcpServer s;
-        s.listen(QHostAddress::LocalHost);
-        deadPort = s.serverPort();
-    }
+    const quint16 deadPort = test::freeLoopbackPort();
     TBkAddFm entry(d.db(), d.state, d.clock);
     TMyNetTmFm w(&entry, QStringLiteral("http://127.0.0.1:%1").arg(deadPort));
     w.setAttribute(Qt::WA_DeleteOnClose, false);
