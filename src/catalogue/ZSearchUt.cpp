@@ -153,18 +153,24 @@ void TZSearchFm::Button1Click()
     watcher_ = new QFutureWatcher<CopySearch>(this);
     connect(watcher_, &QFutureWatcherBase::finished, this, [this, catalogue, watcher = watcher_] {
         if (watcher == watcher_)
-            finish(watcher->result(), catalogue);
+            runHandler(this, [&] { finish(watcher->result(), catalogue); });
     });
     watcher_->setFuture(promise->future());
     deadline_.disconnect();
     connect(&deadline_, &QTimer::timeout, this, [this, catalogue] {
         CopySearch late;
         late.error = catalogue.noAnswerText();
-        finish(late, catalogue);
+        runHandler(this, [&] { finish(late, catalogue); });
     });
     deadline_.start(timeoutMs_);
     QThreadPool::globalInstance()->start([promise, catalogue, field, term] {
-        promise->addResult(catalogue.search(field, term));
+        CopySearch result;
+        try {
+            result = catalogue.search(field, term);
+        } catch (const std::exception& e) {
+            result.error = QString::fromUtf8(e.what());
+        }
+        promise->addResult(result);
         promise->finish();
     });
 }
