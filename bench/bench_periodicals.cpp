@@ -7,6 +7,7 @@
 //   an exact 条形码 search                                vs  the same condition, first 64 by 编号
 //   a header sort on 入库时间 of every issue             vs  the sorted first 64
 #include "BenchData.h"
+#include "BenchRatio.h"
 
 #include "catalogue/Periodicals.h"
 #include "catalogue/QkSearchUt.h"
@@ -25,7 +26,6 @@
 #include <QTableView>
 #include <benchmark/benchmark.h>
 #include <chrono>
-#include <map>
 
 using namespace shelvar;
 
@@ -68,12 +68,8 @@ const char* caseName(int c)
     return names[c];
 }
 
-std::map<std::pair<int, int>, double> g_bare;
-
-double seconds(const std::chrono::steady_clock::time_point& start)
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
+bench::BareTimes g_bare;
+using bench::secondsSince;
 
 void label(benchmark::State& state)
 {
@@ -126,22 +122,12 @@ void BM_Bare(benchmark::State& state)
     double total = 0;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
-        for (const QVariant& p : params)
-            q.addBindValue(db->dialect().bindable(p));
-        if (!q.exec()) {
-            state.SkipWithError("bare statement refused");
-            return;
-        }
-        const int fields = q.record().count();
-        while (q.next())
-            for (int i = 0; i < fields; ++i)
-                benchmark::DoNotOptimize(q.value(i));
-        q.finish();
-        const double s = seconds(start);
+        benchmark::DoNotOptimize(bench::readAllRows(q, params, *db));
+        const double s = secondsSince(start);
         state.SetIterationTime(s);
         total += s;
     }
-    g_bare[{c, int(state.range(1))}] = total / double(state.iterations());
+    g_bare.record(state, total);
     label(state);
 }
 BENCHMARK(BM_Bare)->ArgsProduct({benchmark::CreateDenseRange(0, CaseCount - 1, 1), {0, 1}})
@@ -177,8 +163,8 @@ void BM_List(benchmark::State& state)
             w.show();
             w.grid->view()->viewport()->repaint();
             benchmark::DoNotOptimize(w.grid->value(0, QStringLiteral("编号")));
-            state.SetIterationTime(seconds(start));
-            total += seconds(start);
+            state.SetIterationTime(secondsSince(start));
+            total += secondsSince(start);
             continue; // the window closes outside the figure
         }
         if (c == HeaderSort) {
@@ -193,13 +179,11 @@ void BM_List(benchmark::State& state)
         }
         shown->grid->view()->viewport()->repaint();
         benchmark::DoNotOptimize(shown->grid->value(0, QStringLiteral("编号")));
-        const double s = seconds(start);
+        const double s = secondsSince(start);
         state.SetIterationTime(s);
         total += s;
     }
-    const auto bare = g_bare.find({c, int(state.range(1))});
-    if (bare != g_bare.end() && bare->second > 0 && state.iterations() > 0)
-        state.counters["x_bare"] = total / double(state.iterations()) / bare->second;
+    g_bare.compare(state, total);
     label(state);
 }
 BENCHMARK(BM_List)->ArgsProduct({benchmark::CreateDenseRange(0, CaseCount - 1, 1), {0, 1}})

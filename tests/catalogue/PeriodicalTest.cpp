@@ -5,9 +5,8 @@
 #include "circulation/LendingDesk.h"
 #include "circulation/ReturnDesk.h"
 #include "report/ReportOutput.h"
-#include "spreadsheet/ExcelExport.h"
-#include "spreadsheet/WorkbookReader.h"
 #include "support/Desk.h"
+#include "support/ExportedSheet.h"
 #include "support/PdfText.h"
 #include "support/ScriptedPrompt.h"
 #include "support/Together.h"
@@ -412,24 +411,11 @@ TEST(PeriodicalListWindow, ExportKeepsEveryFieldOfTheShownList)
     w.Edit1->setText(QStringLiteral("读者"));
     w.searchClick();
     w.grid->sortBy(QStringLiteral("编号"), Qt::DescendingOrder);
-    QTemporaryDir dir;
-    QString error;
-    const QString path = dir.filePath(QStringLiteral("issues.xlsx"));
-    ASSERT_EQ(writeGridToXlsx(*w.grid->model(), path, {}, [](qint64, qint64) { return true; }, &error), 2)
-        << error.toStdString();
-    auto reader = WorkbookReader::open(path, &error);
-    ASSERT_TRUE(reader) << error.toStdString();
-    SheetData sheet;
-    ASSERT_TRUE(reader->readSheet(0, &sheet, &error));
-    QStringList header;
-    for (const QVariant& v : sheet.row(0))
-        header << v.toString().toLower();
-    QStringList expected = d.db().columns(QStringLiteral("期刊"));
-    for (QString& name : expected)
-        name = name.toLower();
-    EXPECT_EQ(header, expected);
-    EXPECT_EQ(sheet.row(1).value(0).toString(), QStringLiteral("Q2"));
-    EXPECT_EQ(sheet.row(2).value(0).toString(), QStringLiteral("Q1"));
+    const auto sheet = test::exportedSheet(*w.grid->model(), 2);
+    ASSERT_TRUE(sheet);
+    EXPECT_EQ(test::lowerHeader(*sheet), test::lowerColumns(d.db(), QStringLiteral("期刊")));
+    EXPECT_EQ(sheet->row(1).value(0).toString(), QStringLiteral("Q2"));
+    EXPECT_EQ(sheet->row(2).value(0).toString(), QStringLiteral("Q1"));
 }
 
 // An issue entered at the entry window is lent and returned at the desks.
