@@ -8,10 +8,10 @@
 #include "widgets/FormHelpers.h"
 
 #include <QDialog>
+#include <QMenu>
 #include <functional>
 
 class QAction;
-class QMenu;
 class QToolBar;
 class QVBoxLayout;
 
