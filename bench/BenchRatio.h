@@ -19,6 +19,25 @@ inline double secondsSince(const std::chrono::steady_clock::time_point& start)
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
+// Times iterations as the benchmark's manual time and keeps their total.
+class IterationTimer {
+public:
+    explicit IterationTimer(benchmark::State& state) : state_(state) {}
+    void start() { start_ = std::chrono::steady_clock::now(); }
+    void stop()
+    {
+        const double s = secondsSince(start_);
+        state_.SetIterationTime(s);
+        total_ += s;
+    }
+    double total() const { return total_; }
+
+private:
+    benchmark::State& state_;
+    std::chrono::steady_clock::time_point start_;
+    double total_ = 0;
+};
+
 // Runs a prepared forward-only statement with its values and reads every
 // value of every row; throws DbError when refused.
 inline qint64 readAllRows(QSqlQuery& q, const QVariantList& params, const Db& db)

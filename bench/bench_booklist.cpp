@@ -28,7 +28,6 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
-#include <chrono>
 #include <map>
 
 using namespace shelvar;
@@ -81,7 +80,6 @@ QVariantList labelRange()
 }
 
 bench::BareTimes g_bare;
-using bench::secondsSince;
 
 void label(benchmark::State& state)
 {
@@ -137,9 +135,9 @@ void BM_Bare(benchmark::State& state)
     q.setForwardOnly(true);
     q.prepare(sql);
     QTemporaryDir dir;
-    double total = 0;
+    bench::IterationTimer timer(state);
     for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
+        timer.start();
         if (c == Labels) {
             // The same rendering and PDF over the rows a plain select reads.
             QList<QSqlRecord> records;
@@ -154,11 +152,9 @@ void BM_Bare(benchmark::State& state)
         } else {
             benchmark::DoNotOptimize(bench::readAllRows(q, params, *db));
         }
-        const double s = secondsSince(start);
-        state.SetIterationTime(s);
-        total += s;
+        timer.stop();
     }
-    g_bare.record(state, total);
+    g_bare.record(state, timer.total());
     label(state);
 }
 BENCHMARK(BM_Bare)->ArgsProduct({benchmark::CreateDenseRange(0, CaseCount - 1, 1), {0, 1}})
@@ -184,7 +180,7 @@ void BM_List(benchmark::State& state)
         QApplication::processEvents();
     }
     QTemporaryDir dir;
-    double total = 0;
+    bench::IterationTimer timer(state);
     for (auto _ : state) {
         if (c == HeaderSort) {
             shown->grid->clearSort();
@@ -192,7 +188,7 @@ void BM_List(benchmark::State& state)
         }
         if (c == Labels)
             shown->showNewList(kLabelRange, labelRange());
-        const auto start = std::chrono::steady_clock::now();
+        timer.start();
         switch (c) {
         case Open: {
             TBkSearchFm w(*db, login, clock, registry);
@@ -200,8 +196,7 @@ void BM_List(benchmark::State& state)
             w.show();
             w.grid->view()->viewport()->repaint();
             benchmark::DoNotOptimize(w.grid->value(0, QStringLiteral("编号")));
-            state.SetIterationTime(secondsSince(start));
-            total += secondsSince(start);
+            timer.stop();
             continue; // the window closes outside the figure
         }
         case Totals:
@@ -228,11 +223,9 @@ void BM_List(benchmark::State& state)
             benchmark::DoNotOptimize(shown->grid->value(0, QStringLiteral("编号")));
         }
         }
-        const double s = secondsSince(start);
-        state.SetIterationTime(s);
-        total += s;
+        timer.stop();
     }
-    g_bare.compare(state, total);
+    g_bare.compare(state, timer.total());
     label(state);
 }
 BENCHMARK(BM_List)->ArgsProduct({benchmark::CreateDenseRange(0, CaseCount - 1, 1), {0, 1}})
@@ -245,12 +238,12 @@ void BM_Model(benchmark::State& state)
     Db* db = openDb(state);
     if (!db)
         return;
-    double total = 0;
+    bench::IterationTimer timer(state);
     for (auto _ : state) {
         DataGridModel model(*db);
         model.setKeyField(QStringLiteral("编号"));
         model.setDefaultOrder({{QStringLiteral("编号")}, {QStringLiteral("条形码")}});
-        const auto start = std::chrono::steady_clock::now();
+        timer.start();
         if (c == Open) {
             const BookQuery first = BookList(*db).initialQuery();
             model.setQuery(first.sql, first.params);
@@ -261,11 +254,9 @@ void BM_Model(benchmark::State& state)
             model.setQuery(q.sql, q.params);
         }
         benchmark::DoNotOptimize(model.value(0, 0));
-        const double s = secondsSince(start);
-        state.SetIterationTime(s);
-        total += s;
+        timer.stop();
     }
-    g_bare.compare(state, total);
+    g_bare.compare(state, timer.total());
     label(state);
 }
 BENCHMARK(BM_Model)->ArgsProduct({{Open, Title1, Title2, Title3, Py1, Py2, Py3}, {0, 1}})

@@ -25,7 +25,6 @@
 #include <QSqlRecord>
 #include <QTableView>
 #include <benchmark/benchmark.h>
-#include <chrono>
 
 using namespace shelvar;
 
@@ -69,7 +68,6 @@ const char* caseName(int c)
 }
 
 bench::BareTimes g_bare;
-using bench::secondsSince;
 
 void label(benchmark::State& state)
 {
@@ -119,15 +117,13 @@ void BM_Bare(benchmark::State& state)
     QSqlQuery q(db->connection());
     q.setForwardOnly(true);
     q.prepare(sql);
-    double total = 0;
+    bench::IterationTimer timer(state);
     for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
+        timer.start();
         benchmark::DoNotOptimize(bench::readAllRows(q, params, *db));
-        const double s = secondsSince(start);
-        state.SetIterationTime(s);
-        total += s;
+        timer.stop();
     }
-    g_bare.record(state, total);
+    g_bare.record(state, timer.total());
     label(state);
 }
 BENCHMARK(BM_Bare)->ArgsProduct({benchmark::CreateDenseRange(0, CaseCount - 1, 1), {0, 1}})
@@ -151,20 +147,19 @@ void BM_List(benchmark::State& state)
         shown->show();
         QApplication::processEvents();
     }
-    double total = 0;
+    bench::IterationTimer timer(state);
     for (auto _ : state) {
         if (c == HeaderSort) {
             shown->grid->clearSort();
             shown->showAllClick();
         }
-        const auto start = std::chrono::steady_clock::now();
+        timer.start();
         if (c == Open) {
             TQkSearchFm w(*db, login, clock, registry);
             w.show();
             w.grid->view()->viewport()->repaint();
             benchmark::DoNotOptimize(w.grid->value(0, QStringLiteral("编号")));
-            state.SetIterationTime(secondsSince(start));
-            total += secondsSince(start);
+            timer.stop();
             continue; // the window closes outside the figure
         }
         if (c == HeaderSort) {
@@ -179,11 +174,9 @@ void BM_List(benchmark::State& state)
         }
         shown->grid->view()->viewport()->repaint();
         benchmark::DoNotOptimize(shown->grid->value(0, QStringLiteral("编号")));
-        const double s = secondsSince(start);
-        state.SetIterationTime(s);
-        total += s;
+        timer.stop();
     }
-    g_bare.compare(state, total);
+    g_bare.compare(state, timer.total());
     label(state);
 }
 BENCHMARK(BM_List)->ArgsProduct({benchmark::CreateDenseRange(0, CaseCount - 1, 1), {0, 1}})
