@@ -20,6 +20,8 @@ namespace {
 const char* const kTitles[] = {"计算机程序设计", "数据结构", "中国历史", "红楼梦", "西游记", "三国演义",
                                "水浒传", "线性代数", "高等数学", "英语阅读", "Modern Databases", "C++ Primer"};
 const char* const kCategories[] = {"计算机", "文学", "历史", "数学", "外语"};
+const char* const kJournals[] = {"读者", "中国国家地理", "计算机学报", "青年文摘", "科学美国人", "人民文学",
+                                 "数学通报", "故事会", "Nature", "英语世界"};
 const char* const kNames[] = {"张三", "李四", "王五", "赵六", "陈七", "刘八", "杨九", "黄十"};
 
 void prepare(QSqlQuery& q, const QString& sql)
@@ -115,6 +117,32 @@ void generate(Db& db, const Sizes& sizes)
                 loan.addBindValue(db.dialect().bindable(v));
             run(loan);
         }
+        QSqlQuery issue(db.connection());
+        prepare(issue, QStringLiteral(
+            "insert into 期刊(编号, 名称, 条形码, 物品级别, 分类, 出版社, 存放位置, 数量, ISSN, py, 国内统一刊号, "
+            "邮发代号, 出版时间, 第几期, 总第几期, 入库时间, 价格, 币种, 借出次数, 状态, 登记人) "
+            "values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+        for (int i = 0; i < sizes.periodicals; ++i) {
+            const int journal = i % 1000; // a thousand journals, each with its run of issues
+            const int round = i / 1000;
+            const QString title = QStringLiteral("%1 %2").arg(QString::fromUtf8(kJournals[journal % 10])).arg(journal);
+            const QDate published = QDate(2000, 1, 1).addMonths(round % 300);
+            const QVariantList values{
+                QStringLiteral("Q%1").arg(i, 8, 10, QLatin1Char('0')), title,
+                QStringLiteral("%1").arg(5000000 + i / 2), // two copies share a barcode
+                QStringLiteral("普通"), QString::fromUtf8(kCategories[journal % 5]),
+                QStringLiteral("出版社%1").arg(journal % 50), QStringLiteral("期刊架%1").arg(journal % 20),
+                int(rng.bounded(3)), QStringLiteral("1000-%1").arg(journal, 4, 10, QLatin1Char('0')), MakePy(title),
+                QStringLiteral("CN11-%1").arg(journal, 4, 10, QLatin1Char('0')),
+                QStringLiteral("%1-%2").arg(journal % 90 + 1).arg(journal), published.toString(QStringLiteral("yyyy-MM-dd")),
+                QString::number(published.month()), QString::number(round + 1),
+                QDateTime(published.addDays(10), QTime(0, 0)),
+                QVariant::fromValue(Money::fromUnits(50000 + rng.bounded(200000))), QStringLiteral("人民币"),
+                int(rng.bounded(30)), QStringLiteral("正常"), QStringLiteral("超级管理员")};
+            for (const QVariant& v : values)
+                issue.addBindValue(db.dialect().bindable(v));
+            run(issue);
+        }
     });
 }
 
@@ -125,6 +153,8 @@ QString sizesName(const Sizes& sizes)
     QString name = QStringLiteral("v%1_%2_%3_%4").arg(schema::kCurrentVersion).arg(sizes.books).arg(sizes.readers).arg(sizes.loans);
     if (sizes.photoBytes > 0)
         name += QStringLiteral("_p%1").arg(sizes.photoBytes);
+    if (sizes.periodicals > 0)
+        name += QStringLiteral("_q%1").arg(sizes.periodicals);
     return name;
 }
 

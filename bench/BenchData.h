@@ -16,6 +16,7 @@ struct Sizes {
     int readers = 0;
     int loans = 0;
     int photoBytes = 0; // each reader's photograph; 0 for none
+    int periodicals = 0; // issues in 期刊
 };
 
 // Fills a database made by schema::create with generated books, readers and

@@ -9,6 +9,7 @@
 //   a header sort on 入库时间 of the whole catalogue     vs  the sorted first 64
 //   10,000 labels of the A4 sheet to PDF                 vs  the rows read by a plain select, same rendering
 #include "BenchData.h"
+#include "BenchRatio.h"
 
 #include "catalogue/BkSearchUt.h"
 #include "catalogue/BookList.h"
@@ -27,7 +28,6 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
-#include <chrono>
 #include <map>
 
 using namespace shelvar;
@@ -79,12 +79,7 @@ QVariantList labelRange()
             QStringLiteral("B%1").arg(kLabels, 8, 10, QLatin1Char('0'))};
 }
 
-std::map<std::pair<int, int>, double> g_bare;
-
-double seconds(const std::chrono::steady_clock::time_point& start)
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
+bench::BareTimes g_bare;
 
 void label(benchmark::State& state)
 {
@@ -93,23 +88,6 @@ void label(benchmark::State& state)
                             state.range(1) == 0 ? QStringLiteral("sqlite") : QStringLiteral("postgres"))
                        .arg(bookCount())
                        .toStdString());
-}
-
-qint64 readAll(QSqlQuery& q, const QVariantList& params, const Db& db)
-{
-    for (const QVariant& p : params)
-        q.addBindValue(db.dialect().bindable(p));
-    if (!q.exec())
-        throw DbError(QStringLiteral("bare statement refused"));
-    qint64 rows = 0;
-    const int fields = q.record().count();
-    while (q.next()) {
-        for (int i = 0; i < fields; ++i)
-            benchmark::DoNotOptimize(q.value(i));
-        ++rows;
-    }
-    q.finish();
-    return rows;
 }
 
 // The statement the bare figure runs for a case.
@@ -157,9 +135,9 @@ void BM_Bare(benchmark::State& state)
     q.setForwardOnly(true);
     q.prepare(sql);
     QTemporaryDir dir;
-    double total = 0;
+    bench::IterationTimer timer(state);
     for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
+        timer.start();
         if (c == Labels) {
             // The same rendering and PDF over the rows a plain select reads.
             QList<QSqlRecord> records;
@@ -172,13 +150,11 @@ void BM_Bare(benchmark::State& state)
             const RecordDataSource rows(records);
             exportReportPdf(renderLabels(rows), dir.filePath(QStringLiteral("bare.pdf")));
         } else {
-            benchmark::DoNotOptimize(readAll(q, params, *db));
+            benchmark::DoNotOptimize(bench::readAllRows(q, params, *db));
         }
-        const double s = seconds(start);
-        state.SetIterationTime(s);
-        total += s;
+        timer.stop();
     }
-    g_bare[{c, int(state.range(1))}] = total / double(state.iterations());
+    g_bare.record(state, timer.total());
     label(state);
 }
 BENCHMARK(BM_Bare)->ArgsProduct({benchmark::CreateDenseRange(0, CaseCount - 1, 1), {0, 1}})
@@ -204,7 +180,7 @@ void BM_List(benchmark::State& state)
         QApplication::processEvents();
     }
     QTemporaryDir dir;
-    double total = 0;
+    bench::IterationTimer timer(state);
     for (auto _ : state) {
         if (c == HeaderSort) {
             shown->grid->clearSort();
@@ -212,7 +188,7 @@ void BM_List(benchmark::State& state)
         }
         if (c == Labels)
             shown->showNewList(kLabelRange, labelRange());
-        const auto start = std::chrono::steady_clock::now();
+        timer.start();
         switch (c) {
         case Open: {
             TBkSearchFm w(*db, login, clock, registry);
@@ -220,8 +196,7 @@ void BM_List(benchmark::State& state)
             w.show();
             w.grid->view()->viewport()->repaint();
             benchmark::DoNotOptimize(w.grid->value(0, QStringLiteral("编号")));
-            state.SetIterationTime(seconds(start));
-            total += seconds(start);
+            timer.stop();
             continue; // the window closes outside the figure
         }
         case Totals:
@@ -248,13 +223,9 @@ void BM_List(benchmark::State& state)
             benchmark::DoNotOptimize(shown->grid->value(0, QStringLiteral("编号")));
         }
         }
-        const double s = seconds(start);
-        state.SetIterationTime(s);
-        total += s;
+        timer.stop();
     }
-    const auto bare = g_bare.find({c, int(state.range(1))});
-    if (bare != g_bare.end() && bare->second > 0 && state.iterations() > 0)
-        state.counters["x_bare"] = total / double(state.iterations()) / bare->second;
+    g_bare.compare(state, timer.total());
     label(state);
 }
 BENCHMARK(BM_List)->ArgsProduct({benchmark::CreateDenseRange(0, CaseCount - 1, 1), {0, 1}})
@@ -267,12 +238,12 @@ void BM_Model(benchmark::State& state)
     Db* db = openDb(state);
     if (!db)
         return;
-    double total = 0;
+    bench::IterationTimer timer(state);
     for (auto _ : state) {
         DataGridModel model(*db);
         model.setKeyField(QStringLiteral("编号"));
         model.setDefaultOrder({{QStringLiteral("编号")}, {QStringLiteral("条形码")}});
-        const auto start = std::chrono::steady_clock::now();
+        timer.start();
         if (c == Open) {
             const BookQuery first = BookList(*db).initialQuery();
             model.setQuery(first.sql, first.params);
@@ -283,13 +254,9 @@ void BM_Model(benchmark::State& state)
             model.setQuery(q.sql, q.params);
         }
         benchmark::DoNotOptimize(model.value(0, 0));
-        const double s = seconds(start);
-        state.SetIterationTime(s);
-        total += s;
+        timer.stop();
     }
-    const auto bare = g_bare.find({c, int(state.range(1))});
-    if (bare != g_bare.end() && bare->second > 0 && state.iterations() > 0)
-        state.counters["x_bare"] = total / double(state.iterations()) / bare->second;
+    g_bare.compare(state, timer.total());
     label(state);
 }
 BENCHMARK(BM_Model)->ArgsProduct({{Open, Title1, Title2, Title3, Py1, Py2, Py3}, {0, 1}})

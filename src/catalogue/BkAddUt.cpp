@@ -4,6 +4,7 @@
 
 #include "config/LoginState.h"
 #include "catalogue/BookLabel.h"
+#include "catalogue/FormBoxes.h"
 #include "db/Db.h"
 #include "db/TextHelpers.h"
 #include "report/ReportOutput.h"
@@ -255,29 +256,14 @@ void TBkAddFm::FormShow()
         c->clear();
     InitialData();
 
-    BookEntry entry(db_, state_, clock_);
-    const struct {
-        QComboBox* box;
-        const char* table;
-        const char* column;
-    } lists[] = {
+    fillPickLists(db_, {
         {ComboBox1, "分类", "名称"},      {ComboBox2, "二级分类", "名称"},   {ComboBox3, "出版社名", "出版社名"},
         {ComboBox4, "存放位置", "存放位置名"}, {ComboBox5, "币种", "币种"},   {ComboBox7, "附件名", "附件名"},
         {ComboBox8, "物品级别", "名称"},  {ComboBox6, "a1", "名称"},       {ComboBox11, "a2", "名称"},
         {ComboBox12, "a3", "名称"},
-    };
-    for (const auto& l : lists) {
-        // Adding items must not replace what clearing put into the box.
-        const QString typed = l.box->currentText();
-        l.box->addItems(entry.pickList(QString::fromUtf8(l.table), QString::fromUtf8(l.column)));
-        l.box->setEditText(typed);
-    }
-    for (auto [box, items] : {std::pair{ComboBox9, QStringList{QStringLiteral("正常"), QStringLiteral("不外借")}},
-                              std::pair{ComboBox10, QStringList{QStringLiteral("购买"), QStringLiteral("捐赠")}}}) {
-        const QString typed = box->currentText();
-        box->addItems(items);
-        box->setEditText(typed);
-    }
+    });
+    fillPickList(ComboBox9, {QStringLiteral("正常"), QStringLiteral("不外借")});
+    fillPickList(ComboBox10, {QStringLiteral("购买"), QStringLiteral("捐赠")});
 }
 
 void TBkAddFm::InitialData()

@@ -1,6 +1,7 @@
 #include "catalogue/BkEditUt.h"
 
 #include "catalogue/BookEntry.h"
+#include "catalogue/FormBoxes.h"
 #include "catalogue/StockModifyUt.h"
 #include "config/LoginState.h"
 #include "db/Db.h"
@@ -23,37 +24,6 @@
 #include <QVBoxLayout>
 
 namespace shelvar {
-
-namespace {
-
-QString boxText(QWidget* box)
-{
-    if (auto* e = qobject_cast<QLineEdit*>(box))
-        return e->text();
-    if (auto* c = qobject_cast<QComboBox*>(box))
-        return c->currentText();
-    if (auto* m = qobject_cast<QPlainTextEdit*>(box))
-        return m->toPlainText();
-    if (auto* d = qobject_cast<QDateTimeEdit*>(box))
-        return d->dateTime() == d->minimumDateTime() ? QString() : d->dateTime().toString(QLatin1String(kDateTimeFormat));
-    return {};
-}
-
-void setBoxText(QWidget* box, const QString& text)
-{
-    if (auto* e = qobject_cast<QLineEdit*>(box))
-        e->setText(text);
-    else if (auto* c = qobject_cast<QComboBox*>(box))
-        c->setEditText(text);
-    else if (auto* m = qobject_cast<QPlainTextEdit*>(box))
-        m->setPlainText(text);
-    else if (auto* d = qobject_cast<QDateTimeEdit*>(box)) {
-        const QDateTime when = QDateTime::fromString(text, QLatin1String(kDateTimeFormat));
-        d->setDateTime(when.isValid() ? when : d->minimumDateTime());
-    }
-}
-
-} // namespace
 
 TBkEditFm::TBkEditFm(Db& db, const LoginState& state, const Clock& clock, WindowRegistry& registry,
                      const QString& number, QWidget* parent)
@@ -89,12 +59,7 @@ TBkEditFm::TBkEditFm(Db& db, const LoginState& state, const Clock& clock, Window
     DBEdit12 = namedEdit("DBEdit12", this);
     DBComboBox9 = namedCombo("DBComboBox9", this);
     DBEdit13 = namedEdit("DBEdit13", this);
-    DBDateTimeEdit1 = new QDateTimeEdit(this);
-    DBDateTimeEdit1->setObjectName(QStringLiteral("DBDateTimeEdit1"));
-    DBDateTimeEdit1->setDisplayFormat(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
-    DBDateTimeEdit1->setCalendarPopup(true);
-    DBDateTimeEdit1->setMinimumDateTime(QDateTime(QDate(1900, 1, 1), QTime(0, 0)));
-    DBDateTimeEdit1->setSpecialValueText(QStringLiteral(" ")); // a book entered without a date keeps none
+    DBDateTimeEdit1 = enteredDateEditor("DBDateTimeEdit1", this);
     DBEdit14 = namedEdit("DBEdit14", this);
     DBComboBox10 = namedCombo("DBComboBox10", this);
     DBComboBox11 = namedCombo("DBComboBox11", this);
@@ -193,25 +158,12 @@ void TBkEditFm::FormShow()
     Label1->setText(state_.a1);
     Label2->setText(state_.a2);
     Label3->setText(state_.a3);
-    const BookEntry entry(db_, state_, clock_);
-    const struct {
-        QComboBox* box;
-        const char* table;
-        const char* column;
-    } lists[] = {
-        {DBComboBox2, "分类", "名称"},   {DBComboBox3, "二级分类", "名称"},   {DBComboBox1, "出版社名", "出版社名"},
-        {DBComboBox4, "存放位置", "存放位置名"}, {DBComboBox5, "币种", "币种"}, {DBComboBox9, "附件名", "附件名"},
-        {DBComboBox10, "物品级别", "名称"}, {DBComboBox6, "a1", "名称"},     {DBComboBox7, "a2", "名称"},
-        {DBComboBox8, "a3", "名称"},
-    };
-    for (const auto& l : lists) {
-        l.box->clear();
-        l.box->addItems(entry.pickList(QString::fromUtf8(l.table), QString::fromUtf8(l.column)));
-    }
-    DBComboBox11->clear();
-    DBComboBox11->addItems({QStringLiteral("正常"), QStringLiteral("不外借")});
-    DBComboBox12->clear();
-    DBComboBox12->addItems({QStringLiteral("购买"), QStringLiteral("捐赠")});
+    fillPickLists(db_, {{DBComboBox2, "分类", "名称"},   {DBComboBox3, "二级分类", "名称"},   {DBComboBox1, "出版社名", "出版社名"},
+                        {DBComboBox4, "存放位置", "存放位置名"}, {DBComboBox5, "币种", "币种"}, {DBComboBox9, "附件名", "附件名"},
+                        {DBComboBox10, "物品级别", "名称"}, {DBComboBox6, "a1", "名称"},     {DBComboBox7, "a2", "名称"},
+                        {DBComboBox8, "a3", "名称"}});
+    fillPickList(DBComboBox11, {QStringLiteral("正常"), QStringLiteral("不外借")});
+    fillPickList(DBComboBox12, {QStringLiteral("购买"), QStringLiteral("捐赠")});
 
     const auto book = BookEdit(db_).load(number_);
     if (!book) {
@@ -224,37 +176,27 @@ void TBkEditFm::FormShow()
     loaded_[QStringLiteral("数量")] = DBEdit10->text();
 }
 
+QList<ColumnBox> TBkEditFm::boxes() const
+{
+    return {{"编号", DBEdit1},       {"条形码", DBEdit2},     {"名称", DBMemo1},        {"出版社", DBComboBox1},
+            {"分类", DBComboBox2},   {"二级分类", DBComboBox3}, {"存放位置", DBComboBox4}, {"页数", DBEdit3},
+            {"价格", DBEdit4},       {"作者", DBEdit5},       {"译者", DBEdit6},        {"分类号", DBEdit7},
+            {"索书号", DBEdit8},     {"zch", DBEdit9},        {"币种", DBComboBox5},    {"数量", DBEdit10},
+            {"a1", DBComboBox6},     {"a2", DBComboBox7},     {"a3", DBComboBox8},      {"简介", DBMemo2},
+            {"版次", DBEdit11},      {"isbn", DBEdit12},      {"附件", DBComboBox9},    {"出版时间", DBEdit13},
+            {"入库时间", DBDateTimeEdit1}, {"绝对地址", DBEdit14}, {"物品级别", DBComboBox10}, {"状态", DBComboBox11},
+            {"来源", DBComboBox12},  {"捐赠人", DBEdit16},
+            {"py", DBEdit15}}; // after the title, whose change rebuilds it
+}
+
 BookValues TBkEditFm::values() const
 {
-    const std::pair<const char*, QWidget*> boxes[] = {
-        {"编号", DBEdit1},       {"条形码", DBEdit2},     {"名称", DBMemo1},        {"出版社", DBComboBox1},
-        {"分类", DBComboBox2},   {"二级分类", DBComboBox3}, {"存放位置", DBComboBox4}, {"页数", DBEdit3},
-        {"价格", DBEdit4},       {"作者", DBEdit5},       {"译者", DBEdit6},        {"分类号", DBEdit7},
-        {"索书号", DBEdit8},     {"zch", DBEdit9},        {"币种", DBComboBox5},    {"数量", DBEdit10},
-        {"a1", DBComboBox6},     {"a2", DBComboBox7},     {"a3", DBComboBox8},      {"简介", DBMemo2},
-        {"版次", DBEdit11},      {"isbn", DBEdit12},      {"附件", DBComboBox9},    {"出版时间", DBEdit13},
-        {"入库时间", DBDateTimeEdit1}, {"绝对地址", DBEdit14}, {"物品级别", DBComboBox10}, {"状态", DBComboBox11},
-        {"py", DBEdit15},        {"来源", DBComboBox12},  {"捐赠人", DBEdit16}};
-    BookValues out;
-    for (const auto& [column, box] : boxes)
-        out[QString::fromUtf8(column)] = boxText(box);
-    return out;
+    return readBoxes(boxes());
 }
 
 void TBkEditFm::setValues(const BookValues& v)
 {
-    const std::pair<const char*, QWidget*> boxes[] = {
-        {"编号", DBEdit1},       {"条形码", DBEdit2},     {"名称", DBMemo1},        {"出版社", DBComboBox1},
-        {"分类", DBComboBox2},   {"二级分类", DBComboBox3}, {"存放位置", DBComboBox4}, {"页数", DBEdit3},
-        {"价格", DBEdit4},       {"作者", DBEdit5},       {"译者", DBEdit6},        {"分类号", DBEdit7},
-        {"索书号", DBEdit8},     {"zch", DBEdit9},        {"币种", DBComboBox5},    {"数量", DBEdit10},
-        {"a1", DBComboBox6},     {"a2", DBComboBox7},     {"a3", DBComboBox8},      {"简介", DBMemo2},
-        {"版次", DBEdit11},      {"isbn", DBEdit12},      {"附件", DBComboBox9},    {"出版时间", DBEdit13},
-        {"入库时间", DBDateTimeEdit1}, {"绝对地址", DBEdit14}, {"物品级别", DBComboBox10}, {"状态", DBComboBox11},
-        {"来源", DBComboBox12},  {"捐赠人", DBEdit16},
-        {"py", DBEdit15}}; // after the title, whose change rebuilt it
-    for (const auto& [column, box] : boxes)
-        setBoxText(box, v.value(QString::fromUtf8(column)));
+    writeBoxes(boxes(), v);
 }
 
 void TBkEditFm::DBEdit2KeyPress()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "catalogue/BookEdit.h"
+#include "catalogue/FormBoxes.h"
 
 #include <QDialog>
 #include <QMap>
@@ -90,6 +91,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Each box with the column it shows.
+    QList<ColumnBox> boxes() const;
+
     Db& db_;
     const LoginState& state_;
     const Clock& clock_;

@@ -29,7 +29,6 @@
 #include <QThread>
 #include <QTimer>
 #include <QToolBar>
-#include <QToolButton>
 #include <memory>
 
 namespace shelvar {
@@ -53,21 +52,14 @@ TBkSearchFm::TBkSearchFm(Db& db, const LoginState& state, const Clock& clock, Wi
     labelsButton = add("ToolButton9", "打印标签", &TBkSearchFm::labelsClick);
     cardsButton = add("ToolButton10", "打书录卡", &TBkSearchFm::cardsClick);
     classNosButton = add("ToolButton11", "打分类号", &TBkSearchFm::classNosClick);
-    singleButton = namedAction(ToolBar1, "ToolButton12", QStringLiteral("单打"));
-    PopupMenu2 = new QMenu(this);
+    PopupMenu2 = addDropDownAction("ToolButton12", QStringLiteral("单打"), &singleButton);
     PopupMenu2->setObjectName(QStringLiteral("PopupMenu2"));
     auto menuItem = [this](QMenu* menu, const char* name, const char* caption, void (TBkSearchFm::*handler)()) {
-        QAction* a = menu->addAction(QString::fromUtf8(caption));
-        a->setObjectName(QString::fromLatin1(name));
-        onSignal(a, &QAction::triggered, this, handler);
-        return a;
+        return addMenuItem(menu, name, QString::fromUtf8(caption), this, handler);
     };
     N2 = menuItem(PopupMenu2, "N2", "条码", &TBkSearchFm::oneBarcodeClick);
     N3 = menuItem(PopupMenu2, "N3", "标签", &TBkSearchFm::oneLabelClick);
     N4 = menuItem(PopupMenu2, "N4", "书录卡", &TBkSearchFm::oneCardClick);
-    singleButton->setMenu(PopupMenu2);
-    if (auto* b = qobject_cast<QToolButton*>(ToolBar1->widgetForAction(singleButton)))
-        b->setPopupMode(QToolButton::InstantPopup);
     excelButton = addExcelAction("ToolButton13", QStringLiteral("转Excel"));
     marcButton = add("ToolButton15", "导出MARC", &TBkSearchFm::marcExportClick);
     exitButton = addExitAction("ToolButton14");
@@ -320,36 +312,7 @@ void TBkSearchFm::showAllClick()
 std::optional<PreparedReport> TBkSearchFm::preparePrint(BookPrint print, bool currentRowOnly)
 {
     const QString path = bookPrintTemplate(print);
-    if (currentRowOnly) {
-        const QSqlRecord r = grid->currentRecord();
-        if (r.isEmpty())
-            return std::nullopt;
-        QStringList fields;
-        QVariantList values;
-        for (int i = 0; i < r.count(); ++i) {
-            fields << r.fieldName(i);
-            values << r.value(i);
-        }
-        TableDataSource row(fields, {values});
-        return prepareBookPrint(path, &row, clock_.now());
-    }
-    return prepareOverList(path);
-}
-
-std::optional<PreparedReport> TBkSearchFm::prepareOverList(const QString& templatePath)
-{
-    // The template first: a missing file is told before a long list is read.
-    ReportTemplate::load(templatePath);
-    const std::optional<TableDataSource> rows = listedRows();
-    if (!rows)
-        return std::nullopt;
-    return prepareBookPrint(templatePath, &*rows, clock_.now());
-}
-
-void TBkSearchFm::showPrint(std::optional<PreparedReport> report, const QString& title)
-{
-    if (report)
-        showReportPreview(this, std::move(*report), title);
+    return currentRowOnly ? prepareOverCurrentRow(path) : prepareOverList(path);
 }
 
 void TBkSearchFm::barcodesClick()

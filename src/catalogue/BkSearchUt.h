@@ -67,7 +67,6 @@ public:
     // A print over every listed row, or over the current row alone; nothing
     // when the operator cancelled reading a long list or there is no row.
     std::optional<PreparedReport> preparePrint(BookPrint print, bool currentRowOnly = false);
-    std::optional<PreparedReport> prepareOverList(const QString& templatePath);
 
     QString printTemplate() const override { return bookPrintTemplate(BookPrint::List); }
 
@@ -110,7 +109,6 @@ protected:
 
 private:
     QString currentBook() const;
-    void showPrint(std::optional<PreparedReport> report, const QString& title);
 
     const LoginState& state_;
     WindowRegistry& registry_;

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QMap>
+#include "catalogue/RowEdit.h"
+
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -9,9 +10,8 @@ namespace shelvar {
 
 class Db;
 
-// A book's columns as the edit window's boxes show them: column name to text
-// (入库时间 as "yyyy-MM-dd hh:mm:ss", empty cells as empty text).
-using BookValues = QMap<QString, QString>;
+// A book's columns as the edit window's boxes show them.
+using BookValues = ColumnValues;
 
 // Changing one stored book. Only the columns the operator changed are
 // written, in one statement, so that a quantity another desk lent or
@@ -25,7 +25,7 @@ public:
     static QStringList editedColumns();
     // The pinyin initials of a title as the edit window builds them: a
     // letter or a blank per GBK byte pair, blanks at the ends kept.
-    static QString pinyinUntrimmed(const QString& title);
+    static QString pinyinUntrimmed(const QString& title) { return shelvar::pinyinUntrimmed(title); }
 
     // The book's values (the edited columns and 数量), or nothing when no
     // book has the number.

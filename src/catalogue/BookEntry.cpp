@@ -1,5 +1,6 @@
 #include "catalogue/BookEntry.h"
 
+#include "catalogue/FormBoxes.h"
 #include "config/LoginState.h"
 #include "db/Clock.h"
 #include "db/Db.h"
@@ -236,14 +237,7 @@ std::optional<BookRecord> BookEntry::bookWithBarcode(const QString& barcode) con
 
 QStringList BookEntry::pickList(const QString& table, const QString& column) const
 {
-    QStringList out;
-    try {
-        for (const QSqlRecord& r : db_.all(QStringLiteral("select %1 from %2").arg(column, table)))
-            out << r.value(0).toString();
-    } catch (const DbError&) {
-        // A missing code table leaves its list empty; the box still takes typed text.
-    }
-    return out;
+    return pickListItems(db_, table, column);
 }
 
 // ---- ISBN conversions

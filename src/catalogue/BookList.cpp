@@ -1,14 +1,14 @@
 #include "catalogue/BookList.h"
 
+#include "catalogue/CatalogueSearch.h"
+
 #include "config/LoginState.h"
 #include "db/AdminLog.h"
 #include "db/Clock.h"
 #include "db/Db.h"
 #include "db/Gbk.h"
 #include "db/Money.h"
-#include "db/Schema.h"
 
-#include <QHash>
 #include <limits>
 
 namespace shelvar {
@@ -16,19 +16,6 @@ namespace shelvar {
 namespace {
 
 const QString kBooks = QStringLiteral("图书");
-
-// How the list shows the columns that are not text, for contains-searches.
-Dialect::ValueKind kindOfBookColumn(const QString& column)
-{
-    static const QHash<QString, Dialect::ValueKind> kinds{
-        {QStringLiteral("zch"), Dialect::ValueKind::Integer},
-        {QStringLiteral("数量"), Dialect::ValueKind::Integer},
-        {QStringLiteral("借出次数"), Dialect::ValueKind::Integer},
-        {QStringLiteral("价格"), Dialect::ValueKind::Decimal},
-        {QStringLiteral("入库时间"), Dialect::ValueKind::DateTime},
-        {QStringLiteral("预定到期时间"), Dialect::ValueKind::DateTime}};
-    return kinds.value(column, Dialect::ValueKind::Text);
-}
 
 QString dateRange()
 {
@@ -81,12 +68,12 @@ QStringList BookList::combinedOperators()
 
 std::optional<QString> BookList::bookColumn(const QString& typed) const
 {
-    return db_.knownColumn(kBooks, typed);
+    return catalogueColumn(db_, kBooks, typed);
 }
 
 QString BookList::unknownFieldText(const QString& typed)
 {
-    return QStringLiteral("没有“%1”这个图书字段，请从列表中选择查询字段。").arg(typed.trimmed());
+    return unknownCatalogueFieldText(kBooks, typed);
 }
 
 BookQuery BookList::search(const QString& field, const QString& value, bool exact,
@@ -111,28 +98,9 @@ BookQuery BookList::search(const QString& field, const QString& value, bool exac
         q.refusal = unknownFieldText(q.field);
         return q;
     }
-    if (exact) {
-        q.sql = select + *column + QStringLiteral(" = ?");
-        q.params = {v};
-    } else {
-        q.sql = select + db_.dialect().contains(*column, kindOfBookColumn(*column));
-        q.params = {Dialect::containsPattern(v)};
-        // Three characters or more: the trigram index finds the candidates.
-        for (const schema::TextIndex& index : schema::textIndexes()) {
-            if (index.table != kBooks || !index.columns.contains(*column, Qt::CaseInsensitive)
-                || !Dialect::servedByTrigrams(v))
-                continue;
-            QString indexed;
-            for (const QString& c : index.columns)
-                if (c.compare(*column, Qt::CaseInsensitive) == 0)
-                    indexed = c;
-            const QString narrowed = db_.dialect().textIndexCondition(index.key, index.table, index.key, indexed);
-            if (!narrowed.isEmpty()) {
-                q.sql += QStringLiteral(" and ") + narrowed;
-                q.params << Dialect::textIndexPattern(v);
-            }
-        }
-    }
+    const SearchCondition c = fieldCondition(db_, kBooks, *column, v, exact);
+    q.sql = select + c.sql;
+    q.params = c.params;
     if (entered) {
         q.sql += QStringLiteral(" and ") + dateRange();
         q.params << entered->first << entered->second;

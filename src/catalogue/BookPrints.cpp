@@ -36,6 +36,22 @@ QString bookPrintTemplate(BookPrint print)
     return {};
 }
 
+QString periodicalPrintTemplate(PeriodicalPrint print)
+{
+    loadCataloguePrintResources();
+    switch (print) {
+    case PeriodicalPrint::List:
+        return QStringLiteral(":/catalogue/periodicallist.json");
+    case PeriodicalPrint::Barcodes:
+        return bookPrintTemplate(BookPrint::Barcodes);
+    case PeriodicalPrint::Labels:
+        return QStringLiteral(":/catalogue/periodicallabels.json");
+    case PeriodicalPrint::Label:
+        return QStringLiteral(":/catalogue/periodicalsinglelabel.json");
+    }
+    return {};
+}
+
 QString labelSheetPath(bool smallerThanA4)
 {
     const QString relative = smallerThanA4 ? QStringLiteral("rp/bkfr9.frf") : QStringLiteral("rp/bkfr3.frf");

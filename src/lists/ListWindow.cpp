@@ -4,12 +4,16 @@
 #include "db/Db.h"
 #include "report/ReportData.h"
 #include "report/ReportOutput.h"
+#include "report/ReportRenderer.h"
+#include "report/ReportTemplate.h"
 #include "widgets/FormHelpers.h"
 #include "widgets/Prompt.h"
 
 #include <QApplication>
 #include <QProgressDialog>
+#include <QMenu>
 #include <QToolBar>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <memory>
 
@@ -25,6 +29,16 @@ ListWindow::ListWindow(Db& db, const Clock& clock, const char* objectName, const
     layout_ = new QVBoxLayout(this);
     layout_->setMenuBar(ToolBar1);
     layout_->addWidget(grid, 1);
+}
+
+QMenu* ListWindow::addDropDownAction(const char* name, const QString& caption, QAction** action)
+{
+    *action = namedAction(ToolBar1, name, caption);
+    auto* menu = new QMenu(this);
+    (*action)->setMenu(menu);
+    if (auto* b = qobject_cast<QToolButton*>(ToolBar1->widgetForAction(*action)))
+        b->setPopupMode(QToolButton::InstantPopup);
+    return menu;
 }
 
 void ListWindow::addAboveGrid(QWidget* widget)
@@ -111,6 +125,48 @@ std::optional<TableDataSource> ListWindow::listedRows()
     for (int c = 0; c < model->columnCount(); ++c)
         fields << model->fieldName(c);
     return TableDataSource(fields, std::move(rows));
+}
+
+namespace {
+
+PreparedReport renderOver(const QString& templatePath, const ReportDataSource* rows, const QDateTime& printedAt)
+{
+    ReportRenderer renderer(ReportTemplate::load(templatePath));
+    renderer.setPrintedAt(printedAt);
+    return renderer.render(rows);
+}
+
+} // namespace
+
+std::optional<PreparedReport> ListWindow::prepareOverList(const QString& templatePath)
+{
+    // The template first: a missing file is told before a long list is read.
+    ReportTemplate::load(templatePath);
+    const std::optional<TableDataSource> rows = listedRows();
+    if (!rows)
+        return std::nullopt;
+    return renderOver(templatePath, &*rows, clock_.now());
+}
+
+std::optional<PreparedReport> ListWindow::prepareOverCurrentRow(const QString& templatePath)
+{
+    const QSqlRecord r = grid->currentRecord();
+    if (r.isEmpty())
+        return std::nullopt;
+    QStringList fields;
+    QVariantList values;
+    for (int i = 0; i < r.count(); ++i) {
+        fields << r.fieldName(i);
+        values << r.value(i);
+    }
+    const TableDataSource row(fields, {values});
+    return renderOver(templatePath, &row, clock_.now());
+}
+
+void ListWindow::showPrint(std::optional<PreparedReport> report, const QString& title)
+{
+    if (report)
+        showReportPreview(this, std::move(*report), title);
 }
 
 void ListWindow::printList()

@@ -1,11 +1,14 @@
 #pragma once
 
 #include "db/Db.h"
+#include "report/PreparedReport.h"
 #include "spreadsheet/ExcelExport.h"
 #include "widgets/Prompt.h"
 #include "widgets/DataGrid.h"
+#include "widgets/FormHelpers.h"
 
 #include <QDialog>
+#include <QMenu>
 #include <functional>
 
 class QAction;
@@ -60,11 +63,30 @@ public:
     // Every listed row, typed, for a report; nullopt when the operator cancelled.
     std::optional<TableDataSource> listedRows();
 
+    // A template over every listed row, or over the current row alone; nothing
+    // when the operator cancelled reading a long list or there is no row.
+    // Throws ReportError.
+    std::optional<PreparedReport> prepareOverList(const QString& templatePath);
+    std::optional<PreparedReport> prepareOverCurrentRow(const QString& templatePath);
+
 protected:
     QAction* addRefreshAction(const char* name, const QString& caption = QStringLiteral("刷新"));
     QAction* addPrintAction(const char* name, const QString& caption = QStringLiteral("打印"));
     QAction* addExcelAction(const char* name, const QString& caption = QStringLiteral("转Excel"));
     QAction* addExitAction(const char* name, const QString& caption = QStringLiteral("退出"));
+    // A tool-bar command that drops down a menu (单打); menu items come from addMenuItem.
+    QMenu* addDropDownAction(const char* name, const QString& caption, QAction** action);
+    // A named menu item running a handler of this window.
+    template <class Window, class Handler>
+    QAction* addMenuItem(QMenu* menu, const char* name, const QString& caption, Window* window, Handler handler)
+    {
+        QAction* a = menu->addAction(caption);
+        a->setObjectName(QString::fromLatin1(name));
+        onSignal(a, &QAction::triggered, window, handler);
+        return a;
+    }
+    // Shows a prepared print in the preview; nothing for none.
+    void showPrint(std::optional<PreparedReport> report, const QString& title);
     // Puts a widget (a group of search boxes) between the tool bar and the grid.
     void addAboveGrid(QWidget* widget);
     Db& db_;

@@ -7,6 +7,7 @@
 #include "spreadsheet/ExcelExport.h"
 #include "spreadsheet/WorkbookReader.h"
 #include "support/Desk.h"
+#include "support/ExportedSheet.h"
 #include "support/ScriptedPrompt.h"
 #include "widgets/ModelRoles.h"
 
@@ -376,24 +377,12 @@ TEST(BookListWindow, ExportKeepsEveryFieldOfTheShownList)
     w.Edit1->setText(QStringLiteral("数据"));
     w.Button1->click();
     w.grid->sortBy(QStringLiteral("编号"), Qt::DescendingOrder);
-    QTemporaryDir dir;
-    QString error;
-    const QString path = dir.filePath(QStringLiteral("books.xlsx"));
-    ASSERT_EQ(writeGridToXlsx(*w.grid->model(), path, {}, [](qint64, qint64) { return true; }, &error), 2)
-        << error.toStdString();
-    auto reader = WorkbookReader::open(path, &error);
-    ASSERT_TRUE(reader) << error.toStdString();
-    SheetData sheet;
-    ASSERT_TRUE(reader->readSheet(0, &sheet, &error));
-    QStringList header;
-    for (const QVariant& v : sheet.row(0))
-        header << v.toString().toLower();
-    QStringList expected = d.db().columns(QStringLiteral("图书"));
-    for (QString& name : expected)
-        name = name.toLower();
-    EXPECT_EQ(header, expected); // hidden columns too, in the table's order
-    EXPECT_EQ(sheet.row(1).value(0).toString(), QStringLiteral("B2"));
-    EXPECT_EQ(sheet.row(2).value(0).toString(), QStringLiteral("B1"));
+    const auto sheet = test::exportedSheet(*w.grid->model(), 2);
+    ASSERT_TRUE(sheet);
+    // Hidden columns too, in the table's order.
+    EXPECT_EQ(test::lowerHeader(*sheet), test::lowerColumns(d.db(), QStringLiteral("图书")));
+    EXPECT_EQ(sheet->row(1).value(0).toString(), QStringLiteral("B2"));
+    EXPECT_EQ(sheet->row(2).value(0).toString(), QStringLiteral("B1"));
 }
 
 TEST(BookListWindow, EditorLooksUpThePublisherAndOpensOnlyADocumentThatExists)

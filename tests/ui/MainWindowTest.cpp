@@ -73,7 +73,8 @@ TEST(MainWindow, PermissionGatingAsATable)
         {&LoginState::qxreturn, {"N29", "ToolButton2"}},
         {&LoginState::qxbk, {"N11", "ToolButton3"}},
         {&LoginState::qxrd, {"N23", "ToolButton4"}},
-        {&LoginState::qxadddata, {"N25", "N26"}},
+        {&LoginState::qxadddata, {"N25", "N26", "N31"}},
+        {&LoginState::qxqk, {"N30"}},
         {&LoginState::qxsysset, {"ToolButton5"}},
     };
     for (const Case& c : cases) {

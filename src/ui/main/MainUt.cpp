@@ -16,6 +16,8 @@
 #include "catalogue/BkSearchUt.h"
 #include "catalogue/BkTuiJianUt.h"
 #include "catalogue/CodeTableUt.h"
+#include "catalogue/QkAddUt.h"
+#include "catalogue/QkSearchUt.h"
 #include "circulation/BkBorrowUt.h"
 #include "circulation/BkReturnUt.h"
 #include "circulation/DueRecordUt.h"
@@ -197,7 +199,9 @@ void TMainFm::buildMenus()
     addCommand(basic, "N26", QStringLiteral("添加读者"), [this] {
         registry_.open<TRdAddFm>(Mode::Modal, [this] { return new TRdAddFm(db_, state_, clock_, this); });
     });
-    addCommand(basic, "N31", QStringLiteral("添加期刊"), {});
+    addCommand(basic, "N31", QStringLiteral("添加期刊"), [this] {
+        registry_.open<TQkAddFm>(Mode::Modal, [this] { return new TQkAddFm(db_, state_, clock_, this); });
+    });
     addCommand(basic, "N10", QStringLiteral("修改密码"), [this] {
         registry_.open<TChangePwdFm>(Mode::Modal, [this] { return new TChangePwdFm(db_, state_, this); });
     });
@@ -226,7 +230,13 @@ void TMainFm::buildMenus()
             return w;
         });
     });
-    addCommand(basic, "N30", QStringLiteral("期刊管理"), {});
+    addCommand(basic, "N30", QStringLiteral("期刊管理"), [this] {
+        registry_.open<TQkSearchFm>(Mode::Modeless, [this] {
+            auto* w = new TQkSearchFm(db_, state_, clock_, registry_);
+            w->setWindowState(Qt::WindowMaximized);
+            return w;
+        });
+    });
     addCommand(basic, "N53", QStringLiteral("管理员日志"), adminOnly(kNoRight, [this] {
         registry_.open<TAdminLogFm>(Mode::Modal, [this] { return new TAdminLogFm(db_, clock_, this); });
     }));
