@@ -45,6 +45,14 @@ QString copyPages(sqlite3* from, sqlite3* to, std::chrono::milliseconds patience
     return rc == SQLITE_OK ? QString() : QString::fromUtf8(sqlite3_errmsg(to));
 }
 
+bool readsUnfinished(sqlite3* db)
+{
+    for (sqlite3_stmt* statement = sqlite3_next_stmt(db, nullptr); statement; statement = sqlite3_next_stmt(db, statement))
+        if (sqlite3_stmt_busy(statement))
+            return true;
+    return false;
+}
+
 QStringList column(sqlite3* db, const char* sql, QString* error)
 {
     QStringList out;

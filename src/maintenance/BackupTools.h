@@ -17,6 +17,9 @@ sqlite3* sqliteHandle(const Db& db);
 // to. Waits while another connection holds the lock, at most `patience`.
 // Returns empty, or the engine's reason.
 QString copyPages(sqlite3* from, sqlite3* to, std::chrono::milliseconds patience);
+// True while a statement of the connection is part way through its rows
+// (it holds a read transaction, and nothing can be copied into the database).
+bool readsUnfinished(sqlite3* db);
 // Empty when "pragma integrity_check" finds nothing wrong; else its findings.
 QString integrityProblem(sqlite3* db);
 // The first column of every row of a statement; error set when it failed.

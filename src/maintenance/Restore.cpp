@@ -157,6 +157,9 @@ Restore::Result Restore::restoreSqlite(const QString& file, const QDateTime& now
     SqliteSource source(file);
     if (!source.problem.isEmpty())
         return {false, {}, notChanged(source.problem)};
+    sqlite3* live = backuptools::sqliteHandle(db_);
+    if (readsUnfinished(live))
+        return {false, {}, notChanged(QStringLiteral("还有窗口正在读取数据库, 请先关闭其他窗口再恢复。"))};
     Result result;
     // The replaced content is kept even when it is damaged: it is what there was.
     const Backup::Result kept = Backup(db_).writeTo(keptPath(file, now), Backup::IfUnsound::Keep);
@@ -165,7 +168,7 @@ Restore::Result Restore::restoreSqlite(const QString& file, const QDateTime& now
     result.kept = kept.path;
     // Through the program's own connection: the live file is never opened by
     // another handle, and the other workstations read the new pages at once.
-    if (const QString problem = copyPages(source.handle, backuptools::sqliteHandle(db_), std::chrono::seconds(30));
+    if (const QString problem = copyPages(source.handle, live, std::chrono::seconds(30));
         !problem.isEmpty()) {
         result.problem = notChanged(QStringLiteral("恢复没有完成: %1").arg(problem));
         return result;

@@ -13,6 +13,7 @@
 #include <QFileInfo>
 #include <QListWidget>
 #include <QPushButton>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <atomic>
 #include <functional>
@@ -187,6 +188,16 @@ TEST(Restore, RefusesWhatIsNotASoundBackupOfThisKindAndChangesNothing)
         EXPECT_TRUE(result.problem.contains(c.says)) << c.what << ": " << qPrintable(result.problem);
         EXPECT_TRUE(result.problem.endsWith(QStringLiteral("当前数据库没有改动。"))) << c.what;
         EXPECT_TRUE(result.kept.isEmpty()) << c.what;
+    }
+    if (embedded) {
+        // A window part way through reading the database holds it open.
+        QSqlQuery reading(d.db().connection());
+        reading.setForwardOnly(true);
+        ASSERT_TRUE(reading.exec(QStringLiteral("select 读者编号 from 读者库")));
+        ASSERT_TRUE(reading.next());
+        const Restore::Result result = restore.run(good, test::testNow());
+        EXPECT_FALSE(result.ok);
+        EXPECT_TRUE(result.problem.contains(QStringLiteral("正在读取数据库"))) << qPrintable(result.problem);
     }
     EXPECT_EQ(contentsOf(d.db()), before);
     EXPECT_EQ(keptFiles(d, folder.path()), QStringList{});
