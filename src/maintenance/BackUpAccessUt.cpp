@@ -105,7 +105,10 @@ void TBackUpAccessFm::ChooseFolderClick()
 
 void TBackUpAccessFm::Button1Click()
 {
-    const Backup::Result result = backup_.run(folder(), clock_.now());
+    const Backup::Result result = [&] {
+        WaitCursor wait; // the copy and its check take a while on a large library
+        return backup_.run(folder(), clock_.now());
+    }();
     refreshFiles();
     setWindowTitle(QStringLiteral("备份数据 ") + QDir::toNativeSeparators(result.path));
     if (result.ok)
@@ -134,7 +137,10 @@ void TBackUpAccessFm::RestoreButtonClick()
                                           "其他工作站随后看到的也是恢复后的数据.")
                                .arg(QDir::toNativeSeparators(file), QDir::toNativeSeparators(kept))))
         return;
-    const Restore::Result result = restore.run(file, now);
+    const Restore::Result result = [&] {
+        WaitCursor wait;
+        return restore.run(file, now);
+    }();
     refreshFiles();
     if (result.ok)
         Prompt::info(this, QStringLiteral("恢复成功!\n原来的数据库已保存为 %1").arg(QDir::toNativeSeparators(result.kept)));

@@ -18,6 +18,11 @@ QString extensionOf(DbEngine kind)
     return kind == DbEngine::Sqlite ? QStringLiteral(".db") : QStringLiteral(".dump");
 }
 
+QString unsoundCopy(const QString& found)
+{
+    return QStringLiteral("备份文件检查没有通过:\n%1").arg(found);
+}
+
 } // namespace
 
 QString Backup::fileName(DbEngine kind, const QDateTime& now)
@@ -53,16 +58,13 @@ Backup::Result Backup::run(const QString& folder, const QDateTime& now) const
     return writeTo(target);
 }
 
-Backup::Result Backup::writeTo(const QString& target, IfUnsound ifUnsound) const
+Backup::Result Backup::writeTo(const QString& target, Check check) const
 {
     // Written beside the target first: a failed or unsound copy never
     // replaces a good one, nor looks like one.
     const QString partial = target + QStringLiteral(".part");
     QFile::remove(partial);
-    QString unsound;
-    QString problem = db_.kind() == DbEngine::Sqlite ? copySqlite(partial, unsound) : dumpServer(partial, unsound);
-    if (problem.isEmpty() && !unsound.isEmpty() && ifUnsound == IfUnsound::Refuse)
-        problem = QStringLiteral("备份文件检查没有通过:\n%1").arg(unsound);
+    const QString problem = db_.kind() == DbEngine::Sqlite ? copySqlite(partial, check) : dumpServer(partial, check);
     if (!problem.isEmpty()) {
         QFile::remove(partial);
         return {false, target, problem};
@@ -72,7 +74,7 @@ Backup::Result Backup::writeTo(const QString& target, IfUnsound ifUnsound) const
     return {true, target, {}};
 }
 
-QString Backup::copySqlite(const QString& partial, QString& unsound) const
+QString Backup::copySqlite(const QString& partial, Check check) const
 {
     sqlite3* source = sqliteHandle(db_);
     if (!source)
@@ -88,14 +90,15 @@ QString Backup::copySqlite(const QString& partial, QString& unsound) const
         // which would leave -wal and -shm files beside it whenever it is read.
         if (problem.isEmpty())
             column(copy, "pragma journal_mode = delete", &problem);
-        if (problem.isEmpty())
-            unsound = integrityProblem(copy);
+        if (problem.isEmpty() && check == Check::ReadBack)
+            if (const QString unsound = integrityProblem(copy); !unsound.isEmpty())
+                problem = unsoundCopy(unsound);
     }
     sqlite3_close_v2(copy);
     return problem;
 }
 
-QString Backup::dumpServer(const QString& partial, QString& unsound) const
+QString Backup::dumpServer(const QString& partial, Check check) const
 {
     if (pgDump_.isEmpty() || pgRestore_.isEmpty())
         return QStringLiteral("本机没有安装 PostgreSQL 的 pg_dump 和 pg_restore,请使用 PostgreSQL 管理工具备份!");
@@ -105,7 +108,9 @@ QString Backup::dumpServer(const QString& partial, QString& unsound) const
                              &db_.location());
     if (!dump.ok)
         return dump.problem;
-    unsound = dumpProblem(pgRestore_, partial);
+    if (check == Check::ReadBack)
+        if (const QString unsound = dumpProblem(pgRestore_, partial); !unsound.isEmpty())
+            return unsoundCopy(unsound);
     return {};
 }
 

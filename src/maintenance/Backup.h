@@ -38,21 +38,19 @@ public:
     void setPgDump(const QString& program) { pgDump_ = program; }
     void setPgRestore(const QString& program) { pgRestore_ = program; }
     QString pgDump() const { return pgDump_; }
-    QString pgRestore() const { return pgRestore_; }
 
     // Writes the copy into folder; a file of the same name is replaced only
     // once the new copy is complete and checked.
     Result run(const QString& folder, const QDateTime& now) const;
-    // Writes a checked copy to exactly this path. With IfUnsound::Keep a
-    // copy that fails the check is kept all the same (the copy of a damaged
-    // database is still what it held).
-    enum class IfUnsound { Refuse, Keep };
-    Result writeTo(const QString& target, IfUnsound ifUnsound = IfUnsound::Refuse) const;
+    // Writes a copy to exactly this path, checked unless told otherwise (the
+    // copy kept of a database about to be replaced is what it held, damaged or not).
+    enum class Check { ReadBack, None };
+    Result writeTo(const QString& target, Check check = Check::ReadBack) const;
 
 private:
-    // Each writes partial and returns why it failed; unsound tells what the check found.
-    QString copySqlite(const QString& partial, QString& unsound) const;
-    QString dumpServer(const QString& partial, QString& unsound) const;
+    // Each writes partial and returns why it failed or what the check found.
+    QString copySqlite(const QString& partial, Check check) const;
+    QString dumpServer(const QString& partial, Check check) const;
 
     const Db& db_;
     QString pgDump_ = findPgDump();

@@ -30,7 +30,7 @@ enum class FileKind { Missing, SqliteDatabase, ServerDump, ServerScript, Other }
 // Never call it on the live database's files: see heldfiles.
 FileKind kindOf(const QString& path);
 
-// One run of a PostgreSQL client program against the server at `at`.
+// One run of a PostgreSQL client program.
 struct PgRun {
     bool ok = false;
     QString output;  // standard output, unless discarded

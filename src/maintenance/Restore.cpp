@@ -162,7 +162,7 @@ Restore::Result Restore::restoreSqlite(const QString& file, const QDateTime& now
         return {false, {}, notChanged(QStringLiteral("还有窗口正在读取数据库, 请先关闭其他窗口再恢复。"))};
     Result result;
     // The replaced content is kept even when it is damaged: it is what there was.
-    const Backup::Result kept = Backup(db_).writeTo(keptPath(file, now), Backup::IfUnsound::Keep);
+    const Backup::Result kept = Backup(db_).writeTo(keptPath(file, now), Backup::Check::None);
     if (!kept.ok)
         return {false, {}, notChanged(QStringLiteral("当前数据库没有能先保存下来:\n%1").arg(kept.problem))};
     result.kept = kept.path;
@@ -187,7 +187,7 @@ Restore::Result Restore::restoreServer(const QString& file, const QDateTime& now
     Backup keep(db_);
     keep.setPgDump(pgDump_);
     keep.setPgRestore(pgRestore_);
-    const Backup::Result kept = keep.writeTo(keptPath(file, now), Backup::IfUnsound::Keep);
+    const Backup::Result kept = keep.writeTo(keptPath(file, now), Backup::Check::None);
     if (!kept.ok)
         return {false, {}, notChanged(QStringLiteral("当前数据库没有能先保存下来:\n%1").arg(kept.problem))};
     result.kept = kept.path;
