@@ -4,10 +4,13 @@
 #include "maintenance/Backup.h"
 #include "maintenance/BackupTools.h"
 #include "support/TestDb.h"
+#include "support/Together.h"
 
 #include <QFile>
 #include <QMap>
 #include <QTemporaryDir>
+#include <atomic>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace shelvar::test {
@@ -63,6 +66,27 @@ inline void addReaders(Db& db, int from, int count)
             db.execute(QStringLiteral("insert into 读者库(读者编号, 读者姓名, 未还数量) values (?, ?, 0)"),
                        {QStringLiteral("R%1").arg(i, 6, 10, QChar(u'0')), QStringLiteral("读者%1").arg(i)});
     });
+}
+
+// Runs backUp on its own connection while another workstation registers
+// readers in batches of 20, from number `from` on, the whole time; returns
+// how many readers there are when both are done.
+inline int whileAnotherConnectionWrites(const DbLocation& location, int from, const std::function<void(Db&)>& backUp)
+{
+    std::atomic<bool> copying{true};
+    std::atomic<int> written{from};
+    together(location, 2, [&](Db& db, int worker) {
+        if (worker == 0) {
+            while (copying) {
+                addReaders(db, written, 20);
+                written += 20;
+            }
+            return;
+        }
+        backUp(db);
+        copying = false;
+    });
+    return written;
 }
 
 // Overwrites a few stretches in the body of a copy of file (its header left whole).

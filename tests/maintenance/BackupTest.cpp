@@ -54,22 +54,11 @@ TEST(Backup, CopyWhileAnotherConnectionWritesIsConsistent)
     Desk d;
     addReaders(d.db(), 0, 2000);
     QTemporaryDir folder;
-    std::atomic<bool> copying{true};
-    std::atomic<int> written{2000};
     QList<Backup::Result> results;
-    test::together(d.t.location(), 2, [&](Db& db, int worker) {
-        if (worker == 0) {
-            // Another workstation registering readers the whole time.
-            while (copying) {
-                addReaders(db, written, 20);
-                written += 20;
-            }
-            return;
-        }
+    const int written = test::whileAnotherConnectionWrites(d.t.location(), 2000, [&](Db& db) {
         Backup backup(db);
         for (int i = 0; i < 3; ++i)
             results << backup.run(folder.path(), test::testNow().addSecs(i));
-        copying = false;
     });
     ASSERT_EQ(results.size(), 3);
     for (const Backup::Result& r : results) {
@@ -78,12 +67,12 @@ TEST(Backup, CopyWhileAnotherConnectionWritesIsConsistent)
         EXPECT_TRUE(c.sound) << qPrintable(r.path);
         // A snapshot: whole batches of 20 only, none half written.
         EXPECT_GE(c.readers, 2000);
-        EXPECT_LE(c.readers, written.load());
+        EXPECT_LE(c.readers, written);
         EXPECT_EQ(c.readers % 20, 0);
     }
     EXPECT_EQ(Backup::filesIn(folder.path(), d.db().kind()).size(), 3);
     // The writer's connection and ours still work on the live database.
-    EXPECT_EQ(d.count("select count(*) from 读者库"), written.load());
+    EXPECT_EQ(d.count("select count(*) from 读者库"), written);
 }
 
 TEST(Backup, NamesFromTheMomentAndTheSameSecondReplaces)

@@ -57,20 +57,8 @@ TEST(Restore, ABackupTakenWhileAnotherConnectionWritesComesBackWhole)
     Desk d;
     addReaders(d.db(), 0, 1000);
     QTemporaryDir folder;
-    std::atomic<bool> copying{true};
-    std::atomic<int> written{1000};
     QString path;
-    test::together(d.t.location(), 2, [&](Db& db, int worker) {
-        if (worker == 0) {
-            while (copying) {
-                addReaders(db, written, 20);
-                written += 20;
-            }
-            return;
-        }
-        path = backUp(db, folder.path());
-        copying = false;
-    });
+    const int written = test::whileAnotherConnectionWrites(d.t.location(), 1000, [&](Db& db) { path = backUp(db, folder.path()); });
     const test::Contents snapshot = contentsOfBackup(path, d.db().kind());
     const int readers = int(snapshot.value(QStringLiteral("读者库")).size());
     EXPECT_GE(readers, 1000);
