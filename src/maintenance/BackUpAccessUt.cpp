@@ -143,7 +143,9 @@ void TBackUpAccessFm::RestoreButtonClick()
     }();
     refreshFiles();
     if (result.ok)
-        Prompt::info(this, QStringLiteral("恢复成功!\n原来的数据库已保存为 %1").arg(QDir::toNativeSeparators(result.kept)));
+        // Settings and operators read at login stay as they were until the next one.
+        Prompt::info(this, QStringLiteral("恢复成功!\n原来的数据库已保存为 %1\n请在各工作站重新登录, 以使用恢复后的系统设置.")
+                               .arg(QDir::toNativeSeparators(result.kept)));
     else
         Prompt::error(this, QStringLiteral("恢复失败!\n%1").arg(result.problem));
 }
