@@ -1,8 +1,8 @@
 #include "maintenance/BackUpAccessUt.h"
 
 #include "db/Clock.h"
-#include "widgets/FormHelpers.h"
 #include "maintenance/Restore.h"
+#include "widgets/FormHelpers.h"
 #include "widgets/Prompt.h"
 
 #include <QComboBox>
