@@ -100,6 +100,10 @@ public:
     // The key the database gave the row just inserted by exec() on this connection.
     qint64 insertId(const QString& sql, const QVariantList& params = {}) const;
 
+    // After the whole database was replaced under the connection (a restore):
+    // every kept statement is prepared afresh on its next use.
+    void forgetStatements() const { keptStatements_.clear(); }
+
     bool hasTable(const QString& table) const;
     bool hasColumn(const QString& table, const QString& column) const;
     QStringList columns(const QString& table) const;

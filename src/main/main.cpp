@@ -3,6 +3,7 @@
 #include "db/DatabaseCopy.h"
 #include "db/Db.h"
 #include "db/Schema.h"
+#include "maintenance/Restore.h"
 #include "ui/main/MainUt.h"
 #include "widgets/Application.h"
 #include "widgets/WindowRegistry.h"
@@ -79,6 +80,42 @@ int copyDatabaseCommand(const QString& from, const QString& to)
     }
 }
 
+// Replaces a database (a file path or a connection string) by a backup after
+// the operator typed "yes", with the rules of the backup window's restore.
+int restoreDatabaseCommand(const QString& backup, const QString& target)
+{
+    std::optional<DbLocation> location = DbLocation::parse(target);
+    if (!location)
+        location = DbLocation::sqlite(target);
+    if (location->kind == DbEngine::Sqlite && !QFileInfo(location->path).isFile()) {
+        std::fprintf(stderr, "%s is not a database file.\n", qPrintable(location->path));
+        return 1;
+    }
+    try {
+        auto db = Db::open(*location);
+        Restore restore(*db);
+        const QDateTime now = QDateTime::currentDateTime();
+        std::printf("Replace the database by %s?\nThe current one is kept as %s.\nType yes to go on: ",
+                    qPrintable(backup), qPrintable(restore.keptPath(backup, now)));
+        std::fflush(stdout);
+        char answer[16] = {};
+        if (!std::fgets(answer, sizeof answer, stdin) || QByteArray(answer).trimmed() != "yes") {
+            std::fprintf(stderr, "Nothing was changed.\n");
+            return 1;
+        }
+        const Restore::Result result = restore.run(backup, now);
+        if (!result.ok) {
+            std::fprintf(stderr, "%s\n", qPrintable(result.problem));
+            return 1;
+        }
+        std::printf("Restored; the replaced database is kept as %s\n", qPrintable(result.kept));
+        return 0;
+    } catch (const DbError& e) {
+        std::fprintf(stderr, "%s\n", qPrintable(e.message()));
+        return 1;
+    }
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -101,6 +138,15 @@ int main(int argc, char* argv[])
             return 2;
         }
         return copyDatabaseCommand(args.at(1), args.at(2));
+    }
+
+    if (!args.isEmpty() && args.first() == QLatin1String("--restore-database")) {
+        QCoreApplication core(argc, argv);
+        if (args.size() != 3) {
+            std::fprintf(stderr, "usage: shelvar --restore-database BACKUP TARGET\n");
+            return 2;
+        }
+        return restoreDatabaseCommand(args.at(1), args.at(2));
     }
 
     Application app(argc, argv);

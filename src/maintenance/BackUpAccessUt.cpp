@@ -1,6 +1,7 @@
 #include "maintenance/BackUpAccessUt.h"
 
 #include "db/Clock.h"
+#include "maintenance/Restore.h"
 #include "widgets/FormHelpers.h"
 #include "widgets/Prompt.h"
 
@@ -20,15 +21,10 @@ namespace {
 
 QString restoreHint(const Db& db)
 {
-    if (db.kind() == DbEngine::Postgres)
-        return QStringLiteral("还原数据: 在服务器上新建一个空数据库, 用 PostgreSQL 的 psql 导入备份文件 "
-                              "(psql -h 服务器 -U 用户名 -d 新数据库 -f 备份文件), "
-                              "再在\"数据库设置\"里改用这个数据库.");
-    const QString name = QFileInfo(db.location().path).fileName();
-    // A -wal file left beside the old database would be replayed into the restored one.
-    return QStringLiteral("还原数据: 先关闭所有使用数据库的图书管理软件, 删除数据库旁的 %1-wal 和 %1-shm 文件(如果有), "
-                          "再把备份好的数据文件拷贝到数据库所在的目录下, 改名为 %1 覆盖原文件就可以了.")
-        .arg(name);
+    const QString where = db.kind() == DbEngine::Sqlite ? QStringLiteral("数据库旁") : QStringLiteral("备份文件所在的文件夹里");
+    return QStringLiteral("还原数据: 在列表中选中一个备份文件(不选就另外选择文件), 按\"恢复\". "
+                          "恢复前, 当前的数据库会先保存在%1.")
+        .arg(where);
 }
 
 } // namespace
@@ -60,6 +56,7 @@ TBackUpAccessFm::TBackUpAccessFm(Db& db, const Clock& clock, QWidget* parent)
 
     Button1 = namedButton("Button1", QStringLiteral("备份"), this, &TBackUpAccessFm::Button1Click);
     Button2 = namedButton("Button2", QStringLiteral("返回"), this, &TBackUpAccessFm::Button2Click);
+    RestoreButton = namedButton("RestoreButton", QStringLiteral("恢复"), this, &TBackUpAccessFm::RestoreButtonClick);
 
     auto* grid = new QGridLayout;
     grid->addWidget(DriveComboBox1, 0, 0);
@@ -70,7 +67,7 @@ TBackUpAccessFm::TBackUpAccessFm(Db& db, const Clock& clock, QWidget* parent)
     layout->addWidget(Label1);
     layout->addLayout(grid);
     layout->addWidget(Label2);
-    layout->addLayout(buttonRow({Button1, Button2}));
+    layout->addLayout(buttonRow({Button1, RestoreButton, Button2}));
     resize(480, 420);
 
     onSignal(DriveComboBox1, &QComboBox::activated, this, &TBackUpAccessFm::DriveComboBox1Change);
@@ -108,13 +105,49 @@ void TBackUpAccessFm::ChooseFolderClick()
 
 void TBackUpAccessFm::Button1Click()
 {
-    const Backup::Result result = backup_.run(folder(), clock_.now());
+    const Backup::Result result = [&] {
+        WaitCursor wait; // the copy and its check take a while on a large library
+        return backup_.run(folder(), clock_.now());
+    }();
     refreshFiles();
     setWindowTitle(QStringLiteral("备份数据 ") + QDir::toNativeSeparators(result.path));
     if (result.ok)
         Prompt::info(this, QStringLiteral("备份成功!"));
     else
         Prompt::error(this, QStringLiteral("备份失败!\n%1").arg(result.problem));
+}
+
+void TBackUpAccessFm::RestoreButtonClick()
+{
+    QString file;
+    if (const QListWidgetItem* chosen = FileListBox1->currentItem()) {
+        file = QDir(folder()).filePath(chosen->text());
+    } else {
+        const QString filter = db_.kind() == DbEngine::Sqlite ? QStringLiteral("数据库备份 (*.db)")
+                                                              : QStringLiteral("数据库备份 (*.dump)");
+        const auto picked = Prompt::openFile(this, QStringLiteral("选择要恢复的备份文件"), filter);
+        if (!picked)
+            return;
+        file = *picked;
+    }
+    Restore restore(db_);
+    const QDateTime now = clock_.now();
+    const QString kept = restore.keptPath(file, now);
+    if (!Prompt::ask(this, QStringLiteral("用备份\n%1\n替换当前的数据库吗?\n\n当前的数据库先保存为\n%2\n"
+                                          "其他工作站随后看到的也是恢复后的数据.")
+                               .arg(QDir::toNativeSeparators(file), QDir::toNativeSeparators(kept))))
+        return;
+    const Restore::Result result = [&] {
+        WaitCursor wait;
+        return restore.run(file, now);
+    }();
+    refreshFiles();
+    if (result.ok)
+        // Settings and operators read at login stay as they were until the next one.
+        Prompt::info(this, QStringLiteral("恢复成功!\n原来的数据库已保存为 %1\n请在各工作站重新登录, 以使用恢复后的系统设置.")
+                               .arg(QDir::toNativeSeparators(result.kept)));
+    else
+        Prompt::error(this, QStringLiteral("恢复失败!\n%1").arg(result.problem));
 }
 
 void TBackUpAccessFm::Button2Click()

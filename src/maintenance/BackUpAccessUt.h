@@ -30,6 +30,7 @@ public:
     void ChooseFolderClick();
     void Button1Click(); // 备份
     void Button2Click(); // 返回
+    void RestoreButtonClick(); // 恢复: the chosen file of the list, or one picked
 
     QLabel* Label1;
     QLabel* Label2;
@@ -39,6 +40,7 @@ public:
     QListWidget* FileListBox1;
     QPushButton* Button1;
     QPushButton* Button2;
+    QPushButton* RestoreButton;
 
 private:
     void refreshFiles();

@@ -3,6 +3,7 @@
 #include "db/Db.h"
 #include "spreadsheet/XlsxWriter.h"
 #include "widgets/DataGridModel.h"
+#include "widgets/FormHelpers.h"
 #include "widgets/ModelRoles.h"
 #include "widgets/Prompt.h"
 
@@ -41,12 +42,6 @@ bool launch(const QString& path)
     const SpreadsheetLauncher& launcher = launcherSlot();
     return launcher ? launcher(path) : openInSpreadsheetProgram(path);
 }
-
-// Filling a large sheet takes a moment on the interface thread.
-struct WaitCursor {
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-};
 
 // Closes the workbook and opens it; every failure is told to the operator
 // together with the file's path, so nothing written is lost.

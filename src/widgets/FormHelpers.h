@@ -72,4 +72,12 @@ void onClick(QWidget* widget, std::function<void()> action);
 // Buttons in a row at the right, as dialogs place them.
 QHBoxLayout* buttonRow(std::initializer_list<QWidget*> buttons);
 
+// The wait cursor while a long piece of work runs on the interface thread.
+struct WaitCursor {
+    WaitCursor();
+    ~WaitCursor();
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
+};
+
 } // namespace shelvar

@@ -1,5 +1,6 @@
 #include "maintenance/BackUpAccessUt.h"
 #include "maintenance/Backup.h"
+#include "maintenance/BackupHelpers.h"
 #include "support/Desk.h"
 #include "support/PosixLocks.h"
 #include "support/ScriptedPrompt.h"
@@ -20,17 +21,12 @@
 using namespace shelvar;
 using shelvar::test::Desk;
 using shelvar::test::ScriptedPrompt;
+using shelvar::test::addReaders;
 
 namespace {
 
-QByteArray contentsOf(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 // What a copy holds: on the embedded engine the copy opened as a database
-// (it must pass SQLite's integrity check), on the server the dump's text.
+// (it must pass SQLite's integrity check), on the server the dump loaded by pg_restore.
 struct CopyCheck {
     bool sound = false;
     int readers = -1;
@@ -44,26 +40,11 @@ CopyCheck check(const Db& live, const QString& copy)
         out.sound = db->scalar(QStringLiteral("pragma integrity_check")).toString() == QLatin1String("ok");
         out.readers = db->scalar(QStringLiteral("select count(*) from 读者库")).toInt();
     } else {
-        const QString dump = QString::fromUtf8(contentsOf(copy));
-        out.sound = dump.contains(QLatin1String("PostgreSQL database dump complete"));
-        // The rows of 读者库 are the lines of its COPY block.
-        const int start = dump.indexOf(QRegularExpression(QStringLiteral("COPY public\\.\"?读者库\"? ")));
-        if (start >= 0) {
-            const int from = dump.indexOf(u'\n', start) + 1;
-            const int end = dump.indexOf(QStringLiteral("\\.\n"), from);
-            out.readers = int(dump.mid(from, end - from).count(u'\n'));
-        }
+        const test::Contents held = test::contentsOfBackup(copy, live.kind());
+        out.sound = held.contains(QStringLiteral("管理员"));
+        out.readers = int(held.value(QStringLiteral("读者库")).size());
     }
     return out;
-}
-
-void addReaders(Db& db, int from, int count)
-{
-    db.transact([&] {
-        for (int i = from; i < from + count; ++i)
-            db.execute(QStringLiteral("insert into 读者库(读者编号, 读者姓名, 未还数量) values (?, ?, 0)"),
-                       {QStringLiteral("R%1").arg(i, 6, 10, QChar(u'0')), QStringLiteral("读者%1").arg(i)});
-    });
 }
 
 } // namespace
@@ -73,22 +54,11 @@ TEST(Backup, CopyWhileAnotherConnectionWritesIsConsistent)
     Desk d;
     addReaders(d.db(), 0, 2000);
     QTemporaryDir folder;
-    std::atomic<bool> copying{true};
-    std::atomic<int> written{2000};
     QList<Backup::Result> results;
-    test::together(d.t.location(), 2, [&](Db& db, int worker) {
-        if (worker == 0) {
-            // Another workstation registering readers the whole time.
-            while (copying) {
-                addReaders(db, written, 20);
-                written += 20;
-            }
-            return;
-        }
+    const int written = test::whileAnotherConnectionWrites(d.t.location(), 2000, [&](Db& db) {
         Backup backup(db);
         for (int i = 0; i < 3; ++i)
             results << backup.run(folder.path(), test::testNow().addSecs(i));
-        copying = false;
     });
     ASSERT_EQ(results.size(), 3);
     for (const Backup::Result& r : results) {
@@ -97,18 +67,18 @@ TEST(Backup, CopyWhileAnotherConnectionWritesIsConsistent)
         EXPECT_TRUE(c.sound) << qPrintable(r.path);
         // A snapshot: whole batches of 20 only, none half written.
         EXPECT_GE(c.readers, 2000);
-        EXPECT_LE(c.readers, written.load());
+        EXPECT_LE(c.readers, written);
         EXPECT_EQ(c.readers % 20, 0);
     }
     EXPECT_EQ(Backup::filesIn(folder.path(), d.db().kind()).size(), 3);
     // The writer's connection and ours still work on the live database.
-    EXPECT_EQ(d.count("select count(*) from 读者库"), written.load());
+    EXPECT_EQ(d.count("select count(*) from 读者库"), written);
 }
 
 TEST(Backup, NamesFromTheMomentAndTheSameSecondReplaces)
 {
     Desk d;
-    const QString ext = d.db().kind() == DbEngine::Sqlite ? QStringLiteral(".db") : QStringLiteral(".sql");
+    const QString ext = d.db().kind() == DbEngine::Sqlite ? QStringLiteral(".db") : QStringLiteral(".dump");
     EXPECT_EQ(Backup::fileName(d.db().kind(), test::testNow()), QStringLiteral("20260314 093000备份") + ext);
     QTemporaryDir folder;
     QFile other(folder.filePath(QStringLiteral("notes.txt")));
@@ -155,9 +125,6 @@ TEST(BackupWindow, BacksUpIntoTheChosenFolderAndListsTheFiles)
     QTemporaryDir folder;
     TBackUpAccessFm w(d.db(), d.clock);
     EXPECT_EQ(w.windowTitle(), QStringLiteral("备份数据"));
-    if (d.db().kind() == DbEngine::Sqlite) {
-        EXPECT_TRUE(w.Label2->text().contains(QStringLiteral("book.db-wal")));
-    }
     ScriptedPrompt prompt;
     prompt.texts << folder.path();
     w.ChooseFolder->click();
@@ -201,4 +168,39 @@ TEST(BackupWindow, BackingUpBesideTheLiveDatabaseKeepsItsLocks)
     EXPECT_TRUE(Backup::filesIn(w.folder(), DbEngine::Sqlite).contains(QStringLiteral("book.db")));
     EXPECT_EQ(test::locksHeldOn(live + QStringLiteral("-shm")), held);
     EXPECT_EQ(test::locksHeldOn(live), heldOnFile);
+}
+
+TEST(Backup, ACopyThatFailsItsCheckIsToldAndNotLeft)
+{
+    Desk d;
+    QTemporaryDir folder;
+    const bool embedded = d.db().kind() == DbEngine::Sqlite;
+    if (embedded) {
+        // An index whose definition no longer matches its entries: the file
+        // opens and reads, only the integrity check finds it out.
+        d.db().exec(QStringLiteral("create table 试验(a, b)"));
+        d.db().exec(QStringLiteral("create index 试验_a on 试验(a)"));
+        for (int i = 0; i < 50; ++i)
+            d.db().execute(QStringLiteral("insert into 试验 values (?, ?)"), {i, -i});
+        d.db().exec(QStringLiteral("pragma writable_schema = on"));
+        d.db().exec(QStringLiteral("update sqlite_master set sql = 'create index 试验_a on 试验(b)' where name = '试验_a'"));
+        d.t.reopen();
+    }
+    Backup backup(d.db());
+    if (!embedded) // a dump that pg_restore cannot read back
+        backup.setPgRestore(QStringLiteral("/bin/false"));
+    const Backup::Result result = backup.run(folder.path(), test::testNow());
+    EXPECT_FALSE(result.ok);
+    EXPECT_TRUE(result.problem.startsWith(QStringLiteral("备份文件检查没有通过"))) << qPrintable(result.problem);
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files), QStringList{});
+
+    ScriptedPrompt prompt;
+    TBackUpAccessFm w(d.db(), d.clock);
+    if (!embedded)
+        w.backup().setPgRestore(QStringLiteral("/bin/false"));
+    w.setFolder(folder.path());
+    w.Button1->click();
+    ASSERT_EQ(prompt.messages.size(), 1);
+    EXPECT_TRUE(prompt.messages[0].startsWith(QStringLiteral("备份失败!\n备份文件检查没有通过")));
+    EXPECT_EQ(w.FileListBox1->count(), 0);
 }
