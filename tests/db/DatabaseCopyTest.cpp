@@ -71,18 +71,36 @@ QString rowText(const QSqlQuery& q, int columns)
     return values.join(u'|');
 }
 
-struct KeyedTable {
-    const char* table;
-    const char* key;
-};
-const KeyedTable kTables[] = {{"图书", "编号"}, {"读者库", "读者编号"}, {"借出记录", "id"}, {"管理员", "AdminName"}, {"系统设置", "1"}};
+// The key that orders a table's rows; a table not named here is ordered by
+// every column in turn (rows alike in all of them are interchangeable).
+const std::pair<const char*, const char*> kKeys[] = {{"图书", "编号"}, {"读者库", "读者编号"}, {"借出记录", "id"},
+                                                     {"管理员", "AdminName"}};
 
-// Every row of each table equal on both sides, in key order, read side by
-// side one row at a time so that a large library needs no memory for it.
+QString rowOrder(Db& target, const QString& table)
+{
+    for (const auto& [name, key] : kKeys)
+        if (table == QString::fromUtf8(name))
+            return QString::fromUtf8(key);
+    const int columns = target.scalar(QStringLiteral("select count(*) from information_schema.columns "
+                                                     "where table_schema = current_schema() and table_name = ?"),
+                                      {table}).toInt();
+    QStringList terms;
+    for (int i = 1; i <= columns; ++i)
+        terms << QStringLiteral("%1 nulls first").arg(i);
+    return terms.join(QStringLiteral(", "));
+}
+
+// Every row of every table the copy fills equal on both sides, in one
+// order, read side by side one row at a time so that a large library needs
+// no memory for it.
 void expectEveryRowEqual(Db& source, Db& target)
 {
-    for (const KeyedTable& t : kTables) {
-        const QString sql = QStringLiteral("select * from %1 order by %2").arg(QString::fromUtf8(t.table), QString::fromUtf8(t.key));
+    const auto tables = target.rows(QStringLiteral("select table_name from information_schema.tables where table_schema = "
+                                                   "current_schema() and table_type = 'BASE TABLE' and table_name <> 'shelvar_schema'"));
+    ASSERT_GT(tables.size(), 20);
+    for (const QVariantList& t : tables) {
+        const std::string table = t[0].toString().toStdString();
+        const QString sql = QStringLiteral("select * from %1 order by %2").arg(t[0].toString(), rowOrder(target, t[0].toString()));
         QSqlQuery from(source.connection());
         QSqlQuery to(target.connection());
         from.setForwardOnly(true);
@@ -92,10 +110,10 @@ void expectEveryRowEqual(Db& source, Db& target)
         const int columns = from.record().count();
         for (qint64 row = 0;; ++row) {
             const bool more = from.next();
-            ASSERT_EQ(more, to.next()) << t.table << ": the row counts differ at row " << row;
+            ASSERT_EQ(more, to.next()) << table << ": the row counts differ at row " << row;
             if (!more)
                 break;
-            ASSERT_EQ(rowText(from, columns).toStdString(), rowText(to, columns).toStdString()) << t.table << " row " << row;
+            ASSERT_EQ(rowText(from, columns).toStdString(), rowText(to, columns).toStdString()) << table << " row " << row;
         }
     }
 }
