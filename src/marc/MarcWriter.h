@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <utility>
 
 namespace shelvar::marc {
 
@@ -35,5 +36,9 @@ private:
 
 // One record of these fields.
 QByteArray isoRecord(const QList<MarcField>& fields, bool utf8 = false);
+
+// The same from each field's bytes as they are to be written (tag, bytes),
+// leader position 9 given: "a" for UTF-8, " " for any other character set.
+QByteArray isoRecordOfBytes(const QList<std::pair<QString, QByteArray>>& fields, char coding);
 
 } // namespace shelvar::marc
