@@ -1,5 +1,11 @@
 // Reading a file of 200,000 CNMARC records (GBK) into previews, beside
 // yaz-marcdump printing the same file in its line format in the same run.
+// Exporting the 1,000,000 books of the generated library (both engines) as
+// GBK records, beside yaz-marcdump converting the same records from UTF-8
+// to GBK, ISO 2709 in and out.
+#include "BenchData.h"
+
+#include "marc/MarcExport.h"
 #include "marc/MarcRecords.h"
 #include "marc/MarcWriter.h"
 
@@ -81,5 +87,56 @@ void BM_Baseline_YazMarcdumpLine(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kRecords);
 }
 BENCHMARK(BM_Baseline_YazMarcdumpLine)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
+
+const bench::Sizes kLibrary{1000000, 100000, 2000000};
+const QString kBooks = QStringLiteral("select * from 图书 order by 编号");
+
+QString benchDir()
+{
+    return qEnvironmentVariable("SHELVAR_BENCH_DIR", QStringLiteral("/tmp/shelvar-bench"));
+}
+
+void BM_ExportMarc(benchmark::State& state)
+{
+    SHELVAR_BENCH_DB(state, kLibrary)
+    const QString path = benchDir() + QStringLiteral("/export-%1.iso").arg(state.range(0));
+    qint64 written = 0;
+    for (auto _ : state)
+        written = marc::exportBooks(*db, kBooks, {}, path, false);
+    if (written != kLibrary.books)
+        state.SkipWithError("books lost");
+    QFile::remove(path);
+    state.SetItemsProcessed(state.iterations() * written);
+    state.SetLabel(state.range(0) == 0 ? "sqlite" : "postgres");
+}
+BENCHMARK(BM_ExportMarc)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+
+// The same books' records, written once as UTF-8 by the export, converted
+// to GBK records: the character conversion and the record structure, as the
+// export does them, without reading a database.
+void BM_Baseline_YazMarcdumpConvert(benchmark::State& state)
+{
+    const QString yaz = QStandardPaths::findExecutable(QStringLiteral("yaz-marcdump"));
+    if (yaz.isEmpty()) {
+        state.SkipWithError("yaz-marcdump is not installed (Debian package yaz)");
+        return;
+    }
+    const QString utf8 = benchDir() + QStringLiteral("/export-v1-utf8.iso");
+    if (!QFile::exists(utf8))
+        marc::exportBooks(*bench::sharedDatabase(0, kLibrary), kBooks, {}, utf8, true);
+    const QString out = benchDir() + QStringLiteral("/export-yaz.iso");
+    for (auto _ : state) {
+        QProcess p;
+        p.setStandardOutputFile(out);
+        p.start(yaz, {QStringLiteral("-i"), QStringLiteral("marc"), QStringLiteral("-o"), QStringLiteral("marc"),
+                      QStringLiteral("-f"), QStringLiteral("UTF-8"), QStringLiteral("-t"), QStringLiteral("GBK"), utf8});
+        p.waitForFinished(-1);
+        if (p.exitCode() != 0)
+            state.SkipWithError("yaz-marcdump failed");
+    }
+    QFile::remove(out);
+    state.SetItemsProcessed(state.iterations() * kLibrary.books);
+}
+BENCHMARK(BM_Baseline_YazMarcdumpConvert)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 
 } // namespace

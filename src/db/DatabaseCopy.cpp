@@ -4,6 +4,7 @@
 #include "db/Schema.h"
 
 #include <QSqlError>
+#include <algorithm>
 #include <libpq-fe.h>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -78,38 +79,34 @@ PGconn* serverConnection(Db& db)
     return conn;
 }
 
-// One value in COPY's text form: \N for null, backslash escapes for the rest.
-void appendValue(QByteArray& out, const QVariant& v, Kind kind, const Table& t, const Column& c)
+// Text as the embedded database keeps a time ("2024-03-01 10:00:00"), when
+// it is a real date and time: it goes to the server as it is, without a
+// round trip through QDateTime, which costs more than the rest of a row.
+bool isStoredDateTime(const QString& s)
 {
-    if (v.isNull()) {
-        out += "\\N";
-        return;
-    }
-    QByteArray text;
-    switch (kind) {
-    case Kind::Money:
-        text = Money::fromVariant(v).toString().toUtf8();
-        break;
-    case Kind::DateTime: {
-        const QDateTime d = Db::toDateTime(v);
-        // A date the server cannot take stops the copy rather than turn into nothing.
-        if (!d.isValid()) {
-            if (!v.toString().trimmed().isEmpty())
-                throw DbError(QStringLiteral("%1.%2 的值 \"%3\" 不是日期时间, 复制没有进行。").arg(t.name, c.name, v.toString()));
-            out += "\\N";
-            return;
+    if (s.size() != 19 || s[4] != u'-' || s[7] != u'-' || s[10] != u' ' || s[13] != u':' || s[16] != u':')
+        return false;
+    const auto number = [&](int from, int length) {
+        int n = 0;
+        for (int i = from; i < from + length; ++i) {
+            if (s[i] < u'0' || s[i] > u'9')
+                return -1;
+            n = n * 10 + (s[i].unicode() - '0');
         }
-        text = d.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")).toLatin1();
-        break;
-    }
-    case Kind::Bool:
-        out += v.toString() == QLatin1String("true") || v.toLongLong() != 0 ? "t" : "f";
+        return n;
+    };
+    const int hour = number(11, 2), minute = number(14, 2), second = number(17, 2);
+    return QDate::isValid(number(0, 4), number(5, 2), number(8, 2)) && hour >= 0 && hour < 24 && minute >= 0 && minute < 60
+        && second >= 0 && second < 60;
+}
+
+// Text with COPY's backslash escapes, appended as it is when it needs none.
+void appendEscaped(QByteArray& out, const QByteArray& text)
+{
+    const auto special = [](char ch) { return ch == '\\' || ch == '\t' || ch == '\n' || ch == '\r'; };
+    if (std::none_of(text.begin(), text.end(), special)) {
+        out += text;
         return;
-    case Kind::Bytes:
-        out += "\\\\x" + v.toByteArray().toHex(); // bytea's hex form, its backslash escaped
-        return;
-    default:
-        text = v.toString().toUtf8();
     }
     for (char ch : text) {
         switch (ch) {
@@ -120,6 +117,51 @@ void appendValue(QByteArray& out, const QVariant& v, Kind kind, const Table& t, 
         default: out += ch;
         }
     }
+}
+
+// One value in COPY's text form: \N for null, backslash escapes for the rest.
+void appendValue(QByteArray& out, const QVariant& v, Kind kind, const Table& t, const Column& c)
+{
+    if (v.isNull()) {
+        out += "\\N";
+        return;
+    }
+    switch (kind) {
+    case Kind::Money:
+        out += Money::fromVariant(v).toString().toLatin1();
+        return;
+    case Kind::Integer:
+        if (v.typeId() == QMetaType::LongLong || v.typeId() == QMetaType::Int) {
+            out += QByteArray::number(v.toLongLong());
+            return;
+        }
+        break;
+    case Kind::DateTime: {
+        if (v.typeId() == QMetaType::QString && isStoredDateTime(v.toString())) {
+            out += v.toString().toLatin1();
+            return;
+        }
+        const QDateTime d = Db::toDateTime(v);
+        // A date the server cannot take stops the copy rather than turn into nothing.
+        if (!d.isValid()) {
+            if (!v.toString().trimmed().isEmpty())
+                throw DbError(QStringLiteral("%1.%2 的值 \"%3\" 不是日期时间, 复制没有进行。").arg(t.name, c.name, v.toString()));
+            out += "\\N";
+            return;
+        }
+        out += d.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")).toLatin1();
+        return;
+    }
+    case Kind::Bool:
+        out += v.toString() == QLatin1String("true") || v.toLongLong() != 0 ? "t" : "f";
+        return;
+    case Kind::Bytes:
+        out += "\\\\x" + v.toByteArray().toHex(); // bytea's hex form, its backslash escaped
+        return;
+    default:
+        break;
+    }
+    appendEscaped(out, v.toString().toUtf8());
 }
 
 void failCopy(PGconn* conn, const Table& t)

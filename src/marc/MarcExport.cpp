@@ -7,6 +7,7 @@
 #include <QSaveFile>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <algorithm>
 #include <stdexcept>
 
 namespace shelvar::marc {
@@ -15,61 +16,78 @@ namespace {
 
 const QChar kMark(0x1F);
 
-QString value(const QSqlRecord& r, const char* column)
+// The columns the records are made of, in this order in the statement that
+// reads them: the listed books' other columns are never fetched.
+enum Column { Number, Price, Isbn, Barcode, Title, Author, Publisher, Published, Pages, Attachment, Summary, Category, ClassNumber };
+const char* const kColumns = "编号, 价格, isbn, 条形码, 名称, 作者, 出版社, 出版时间, 页数, 附件, 简介, 分类, 分类号";
+
+QString value(const QSqlQuery& row, Column column)
 {
-    const int i = r.indexOf(QString::fromUtf8(column));
-    return i < 0 || r.isNull(i) ? QString() : r.value(i).toString().trimmed();
+    return row.isNull(column) ? QString() : row.value(column).toString().trimmed();
 }
 
-// A field of indicators and subfields; nothing when every subfield is empty.
-void addField(QList<MarcField>& out, const char* tag, const char* indicators,
-              std::initializer_list<std::pair<char, QString>> subfields)
-{
-    QString data = QString::fromLatin1(indicators);
-    bool any = false;
-    for (const auto& [code, text] : subfields) {
-        if (text.isEmpty())
-            continue;
-        // The marks and terminators are structure: they never travel inside a value.
-        QString clean = text;
-        clean.remove(kMark).remove(QChar(0x1E)).remove(QChar(0x1D));
-        data += kMark;
-        data += QChar::fromLatin1(code);
-        data += clean;
-        any = true;
+// The fields of one record, built into the builder; data is kept from field
+// to field for its room.
+class CnmarcFields {
+public:
+    explicit CnmarcFields(IsoRecordBuilder& record) : record_(record) {}
+
+    // A field of indicators and subfields; nothing when every subfield is empty.
+    void add(const char* tag, const char* indicators, std::initializer_list<std::pair<char, QString>> subfields)
+    {
+        data_ = QLatin1StringView(indicators);
+        bool any = false;
+        for (const auto& [code, text] : subfields) {
+            if (text.isEmpty())
+                continue;
+            data_ += kMark;
+            data_ += QChar::fromLatin1(code);
+            // The marks and terminators are structure: they never travel inside a value.
+            if (std::any_of(text.begin(), text.end(), isStructure)) {
+                for (QChar ch : text)
+                    if (!isStructure(ch))
+                        data_ += ch;
+            } else {
+                data_ += text;
+            }
+            any = true;
+        }
+        if (any)
+            record_.add(QLatin1StringView(tag), data_);
     }
-    if (any)
-        out.append({QString::fromLatin1(tag), data});
-}
 
-} // namespace
+private:
+    static bool isStructure(QChar ch) { return ch == kMark || ch == QChar(0x1E) || ch == QChar(0x1D); }
 
-QList<MarcField> cnmarcFields(const QSqlRecord& book)
+    IsoRecordBuilder& record_;
+    QString data_;
+};
+
+void addBook(CnmarcFields& fields, IsoRecordBuilder& record, const QSqlQuery& book)
 {
-    QList<MarcField> fields;
-    fields.append({QStringLiteral("001"), value(book, "编号")});
+    record.add(QLatin1StringView("001"), value(book, Number));
     QString price;
-    const int p = book.indexOf(QStringLiteral("价格"));
-    if (p >= 0 && !book.isNull(p)) {
+    if (!book.isNull(Price)) {
         // Two places at least, as catalogues write a price (CNY25.00).
-        const Money m = Money::fromVariant(book.value(p));
-        price = QStringLiteral("CNY") + QString::number(m.toDouble(), 'f', m.toString().section(u'.', 1).size() > 2 ? 4 : 2);
+        const Money m = Money::fromVariant(book.value(Price));
+        price = QStringLiteral("CNY") + QString::number(m.toDouble(), 'f', m.units() % 100 != 0 ? 4 : 2);
     }
-    const QString isbn = value(book, "isbn").isEmpty() ? value(book, "条形码") : value(book, "isbn");
-    addField(fields, "010", "  ", {{'a', isbn}, {'d', price}});
-    addField(fields, "200", "1 ", {{'a', value(book, "名称")}, {'f', value(book, "作者")}});
-    addField(fields, "210", "  ", {{'c', value(book, "出版社")}, {'d', value(book, "出版时间")}});
-    QString pages = value(book, "页数");
+    const QString isbn = value(book, Isbn);
+    fields.add("010", "  ", {{'a', isbn.isEmpty() ? value(book, Barcode) : isbn}, {'d', price}});
+    fields.add("200", "1 ", {{'a', value(book, Title)}, {'f', value(book, Author)}});
+    fields.add("210", "  ", {{'c', value(book, Publisher)}, {'d', value(book, Published)}});
+    QString pages = value(book, Pages);
     if (pages == QLatin1String("0"))
         pages.clear();
     else if (!pages.isEmpty() && !pages.endsWith(QStringLiteral("页")))
         pages += QStringLiteral("页");
-    addField(fields, "215", "  ", {{'a', pages}, {'e', value(book, "附件")}});
-    addField(fields, "330", "  ", {{'a', value(book, "简介")}});
-    addField(fields, "606", "0 ", {{'a', value(book, "分类")}});
-    addField(fields, "690", "  ", {{'a', value(book, "分类号")}});
-    return fields;
+    fields.add("215", "  ", {{'a', pages}, {'e', value(book, Attachment)}});
+    fields.add("330", "  ", {{'a', value(book, Summary)}});
+    fields.add("606", "0 ", {{'a', value(book, Category)}});
+    fields.add("690", "  ", {{'a', value(book, ClassNumber)}});
 }
+
+} // namespace
 
 qint64 exportBooks(Db& db, const QString& sql, const QVariantList& params, const QString& path, bool utf8,
                    const std::function<void(qint64)>& progress)
@@ -77,20 +95,25 @@ qint64 exportBooks(Db& db, const QString& sql, const QVariantList& params, const
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         throw std::runtime_error(QStringLiteral("%1 写不进去: %2").arg(path, file.errorString()).toStdString());
+    // The list's own statement, in its order, narrowed to the columns the records need.
+    const QString narrowed = QStringLiteral("select %1 from (%2) as listed").arg(QString::fromUtf8(kColumns), sql);
     QSqlQuery q(db.connection());
     q.setForwardOnly(true);
-    q.prepare(sql);
+    q.prepare(narrowed);
     for (const QVariant& v : params)
         q.addBindValue(db.dialect().bindable(v));
     if (!q.exec())
-        throw DbError(q.lastError().text(), {}, sql);
+        throw DbError(q.lastError().text(), {}, narrowed);
+    IsoRecordBuilder record(utf8);
+    CnmarcFields fields(record);
     qint64 written = 0;
     QByteArray buffer;
     while (q.next()) {
-        buffer += isoRecord(cnmarcFields(q.record()), utf8);
+        addBook(fields, record, q);
+        record.appendTo(buffer);
         if (++written % 5000 == 0) {
             file.write(buffer);
-            buffer.clear();
+            buffer.resize(0);
             if (progress)
                 progress(written);
         }

@@ -6,7 +6,6 @@
 
 #include "marc/MarcRecords.h"
 
-#include <QSqlRecord>
 #include <QString>
 #include <QVariantList>
 #include <functional>
@@ -17,13 +16,13 @@ class Db;
 
 namespace shelvar::marc {
 
-// The CNMARC fields of one 图书 row (read by column name; missing or empty
-// columns give no subfield, an empty field no field).
-QList<MarcField> cnmarcFields(const QSqlRecord& book);
-
-// Writes every row of the statement (a select over 图书) to path, GBK or
-// UTF-8, one record after another. Returns the number of records; throws
-// DbError for the statement and std::runtime_error when the file cannot be written.
+// Writes every row of the statement (a select of 图书's rows, all columns)
+// to path, in its order, GBK or UTF-8, one record after another: 001 the
+// 编号, 010 the ISBN (or 条形码) and price, 200 title and author, 210
+// publisher and date, 215 pages and attachment, 330 summary, 606 category,
+// 690 class number; an empty column gives no subfield, an empty field no
+// field. Returns the number of records; throws DbError for the statement and
+// std::runtime_error when the file cannot be written.
 qint64 exportBooks(Db& db, const QString& sql, const QVariantList& params, const QString& path, bool utf8,
                    const std::function<void(qint64)>& progress = {});
 

@@ -121,15 +121,28 @@ QString operatorEntryText(const Db& db, const QDate& from, const QDate& to)
 
 QList<ChartBar> chartBars(const Db& db, const BorrowChartKind& kind)
 {
-    // On the server the share of the table is counted inside the one
-    // statement (12 percent rounded up, so one row of a table that has rows).
-    const QString limit = db.kind() == DbEngine::Postgres
-                              ? QStringLiteral("(select (count(*) * 12 + 99) / 100 from %1)").arg(kind.table)
-                              : QStringLiteral("12");
     // A counter never set counts as 0 (it would sort first on the server);
-    // the key keeps rows of equal counts in one order on both engines.
-    const QString sql = QStringLiteral("select %1, coalesce(%2, 0) from %3 order by coalesce(%2, 0) desc, %4 limit %5")
-                            .arg(kind.labelColumn, kind.valueColumn, kind.table, kind.keyColumn, limit);
+    // the key keeps rows of equal counts in one order on both engines, in
+    // byte order as the embedded database compares text.
+    QString sql;
+    if (db.kind() == DbEngine::Postgres) {
+        // The top 12 percent, rounded up (one row of a table that has rows),
+        // counted inside the one statement. The counters take few values, so
+        // the lowest count inside the share is found from the count of rows
+        // per value first, and only the rows from that count up are sorted:
+        // far fewer than the whole table.
+        sql = QStringLiteral(
+                  "with counts as (select coalesce(%2, 0) as c, count(*) as n from %3 group by 1), "
+                  "ranked as (select c, sum(n) over (order by c desc) as upto, "
+                  "(cast(sum(n) over () as bigint) * 12 + 99) / 100 as share from counts), "
+                  "cut as materialized (select c, share from ranked where upto >= share order by c desc limit 1) "
+                  "select %1, coalesce(%2, 0) from %3 where coalesce(%2, 0) >= (select c from cut) "
+                  "order by coalesce(%2, 0) desc, %4 collate \"C\" limit (select share from cut)")
+                  .arg(kind.labelColumn, kind.valueColumn, kind.table, kind.keyColumn);
+    } else {
+        sql = QStringLiteral("select %1, coalesce(%2, 0) from %3 order by coalesce(%2, 0) desc, %4 limit 12")
+                  .arg(kind.labelColumn, kind.valueColumn, kind.table, kind.keyColumn);
+    }
     QList<ChartBar> bars;
     for (const QVariantList& row : db.rows(sql))
         bars.append({row[0].toString(), row[1].toLongLong()});

@@ -3,6 +3,11 @@
 #include "db/Schema.h"
 #include "support/TestDb.h"
 
+#include "BenchData.h"
+
+#include <QFile>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -39,33 +44,78 @@ std::unique_ptr<Db> embeddedLibrary(const QString& path, int books, int loans)
     return db;
 }
 
-// Every row of a table in key order, each value in one form whatever the engine stored.
-QList<QStringList> normalisedRows(Db& db, const QString& table, const QString& key)
+// One value in one form whatever the engine stored.
+QString normalised(const QVariant& v)
 {
-    const auto rows = db.rows(QStringLiteral("select * from %1 order by %2").arg(table, key));
-    QList<QStringList> out;
-    for (const QVariantList& row : rows) {
-        QStringList values;
-        for (const QVariant& v : row) {
-            const QString text = v.toString();
-            bool number = false;
-            text.toDouble(&number);
-            if (v.isNull())
-                values << QStringLiteral("<null>");
-            else if (v.typeId() == QMetaType::QByteArray)
-                values << QString::fromLatin1(v.toByteArray().toHex());
-            else if (text == QLatin1String("true") || text == QLatin1String("false"))
-                values << (text == QLatin1String("true") ? QStringLiteral("1") : QStringLiteral("0"));
-            else if (number)
-                values << Money::fromVariant(v).toString(); // 12.5 and 12.5000 alike
-            else if (text.contains(u'-') && text.contains(u':') && Db::toDateTime(v).isValid())
-                values << Db::toDateTime(v).toString(Qt::ISODate);
-            else
-                values << text;
+    if (v.isNull())
+        return QStringLiteral("<null>");
+    if (v.typeId() == QMetaType::QByteArray)
+        return QString::fromLatin1(v.toByteArray().toHex());
+    const QString text = v.toString();
+    if (text == QLatin1String("true") || text == QLatin1String("false"))
+        return text == QLatin1String("true") ? QStringLiteral("1") : QStringLiteral("0");
+    bool number = false;
+    text.toDouble(&number);
+    if (number)
+        return Money::fromVariant(v).toString(); // 12.5 and 12.5000 alike
+    if (text.contains(u'-') && text.contains(u':') && Db::toDateTime(v).isValid())
+        return Db::toDateTime(v).toString(Qt::ISODate);
+    return text;
+}
+
+QString rowText(const QSqlQuery& q, int columns)
+{
+    QStringList values;
+    for (int i = 0; i < columns; ++i)
+        values << normalised(q.value(i));
+    return values.join(u'|');
+}
+
+// The key that orders a table's rows; a table not named here is ordered by
+// every column in turn (rows alike in all of them are interchangeable).
+const std::pair<const char*, const char*> kKeys[] = {{"图书", "编号"}, {"读者库", "读者编号"}, {"借出记录", "id"},
+                                                     {"管理员", "AdminName"}};
+
+QString rowOrder(Db& target, const QString& table)
+{
+    for (const auto& [name, key] : kKeys)
+        if (table == QString::fromUtf8(name))
+            return QString::fromUtf8(key);
+    const int columns = target.scalar(QStringLiteral("select count(*) from information_schema.columns "
+                                                     "where table_schema = current_schema() and table_name = ?"),
+                                      {table}).toInt();
+    QStringList terms;
+    for (int i = 1; i <= columns; ++i)
+        terms << QStringLiteral("%1 nulls first").arg(i);
+    return terms.join(QStringLiteral(", "));
+}
+
+// Every row of every table the copy fills equal on both sides, in one
+// order, read side by side one row at a time so that a large library needs
+// no memory for it.
+void expectEveryRowEqual(Db& source, Db& target)
+{
+    const auto tables = target.rows(QStringLiteral("select table_name from information_schema.tables where table_schema = "
+                                                   "current_schema() and table_type = 'BASE TABLE' and table_name <> 'shelvar_schema'"));
+    ASSERT_GT(tables.size(), 20);
+    for (const QVariantList& t : tables) {
+        const std::string table = t[0].toString().toStdString();
+        const QString sql = QStringLiteral("select * from %1 order by %2").arg(t[0].toString(), rowOrder(target, t[0].toString()));
+        QSqlQuery from(source.connection());
+        QSqlQuery to(target.connection());
+        from.setForwardOnly(true);
+        to.setForwardOnly(true);
+        ASSERT_TRUE(from.exec(sql)) << qPrintable(from.lastError().text());
+        ASSERT_TRUE(to.exec(sql)) << qPrintable(to.lastError().text());
+        const int columns = from.record().count();
+        for (qint64 row = 0;; ++row) {
+            const bool more = from.next();
+            ASSERT_EQ(more, to.next()) << table << ": the row counts differ at row " << row;
+            if (!more)
+                break;
+            ASSERT_EQ(rowText(from, columns).toStdString(), rowText(to, columns).toStdString()) << table << " row " << row;
         }
-        out << values;
     }
-    return out;
 }
 
 } // namespace
@@ -81,15 +131,7 @@ TEST(DatabaseCopy, EveryRowArrivesAndTheServerNumbersOn)
     EXPECT_TRUE(report.equal()) << qPrintable(report.text());
     EXPECT_TRUE(report.text().contains(QStringLiteral("每张表的行数和金额合计都一致"))) << qPrintable(report.text());
 
-    const std::pair<const char*, const char*> tables[] = {{"图书", "编号"}, {"读者库", "读者编号"}, {"借出记录", "id"},
-                                                          {"管理员", "AdminName"}, {"系统设置", "1"}};
-    for (const auto& [table, key] : tables) {
-        const auto from = normalisedRows(*source, QString::fromUtf8(table), QString::fromUtf8(key));
-        const auto to = normalisedRows(target.db(), QString::fromUtf8(table), QString::fromUtf8(key));
-        ASSERT_EQ(from.size(), to.size()) << table;
-        for (int r = 0; r < from.size(); ++r)
-            ASSERT_EQ(from[r].join(u'|').toStdString(), to[r].join(u'|').toStdString()) << table << " row " << r;
-    }
+    expectEveryRowEqual(*source, target.db());
     // The server's numbering goes on after the highest copied key.
     const qint64 highest = source->scalar(QStringLiteral("select max(id) from 借出记录")).toLongLong();
     const qint64 next = target.db().insertId(QStringLiteral("insert into 借出记录(读者编号) values ('R1')"));
@@ -118,4 +160,24 @@ TEST(DatabaseCopy, RefusesATargetWithTablesAndLeavesNothingHalfDone)
         EXPECT_TRUE(e.message().contains(QStringLiteral("借阅日期"))) << qPrintable(e.message());
     }
     EXPECT_FALSE(empty.db().hasTable(QStringLiteral("图书")));
+}
+
+// A generated library of 100,000 books, 10,000 readers and 200,000 loans
+// (the benchmarks' generator, made once under /tmp/shelvar-bench). About
+// two minutes in all, so it runs when SHELVAR_COPY_AT_SIZE is set.
+TEST(DatabaseCopy, ALargeLibraryArrivesWithEveryRowEqual)
+{
+    if (!TestDb::onPostgres())
+        GTEST_SKIP() << "copies into the server: runs in the PostgreSQL pass";
+    if (qEnvironmentVariableIsEmpty("SHELVAR_COPY_AT_SIZE"))
+        GTEST_SKIP() << "set SHELVAR_COPY_AT_SIZE=1 to copy 310,000 generated rows";
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("book.db"));
+    // A copy of the kept file: the copy brings its source up to date first.
+    ASSERT_TRUE(QFile::copy(bench::cachedDatabase({100000, 10000, 200000}), path));
+    auto source = Db::open(DbLocation::sqlite(path));
+    TestDb target(TestDb::Shape::Empty);
+    const CopyReport report = copyDatabase(*source, target.db());
+    EXPECT_TRUE(report.equal()) << qPrintable(report.text());
+    expectEveryRowEqual(*source, target.db());
 }

@@ -53,6 +53,15 @@ TEST(MarcExport, ExportedBooksReadBackWithEveryExportedValue)
         EXPECT_EQ(read.books[2].价格, QString());
         EXPECT_EQ(read.books[2].页数, QString());
     }
+    // The records follow the list's order, whatever it is.
+    const QString path = dir.filePath(QStringLiteral("desc.iso"));
+    exportBooks(t.db(), QStringLiteral("select * from 图书 where 编号 <> ? order by 编号 desc"), {QStringLiteral("B2")}, path, false);
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const MarcFile read = readMarc(f.readAll());
+    ASSERT_EQ(read.books.size(), 2);
+    EXPECT_EQ(read.books[0].名称, QStringLiteral("没有价格的书"));
+    EXPECT_EQ(read.books[1].名称, QStringLiteral("数据库原理"));
 }
 
 TEST(MarcExport, YazMarcdumpReadsTheFileWithoutAnError)

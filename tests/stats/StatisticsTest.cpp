@@ -8,6 +8,7 @@
 #include "stats/BorrowChartUt.h"
 #include "stats/DataCheckUt.h"
 #include "stats/SortSearchUt.h"
+#include "stats/Statistics.h"
 #include "stats/StatsResources.h"
 #include "support/PdfText.h"
 #include "support/ScriptedPrompt.h"
@@ -321,4 +322,25 @@ TEST(BorrowingCharts, FewRowsEmptyTablesAndNeverLentCounters)
     TBkChartFm books(lib.db());
     books.show();
     EXPECT_EQ(books.Series1->count(), TestDb::onPostgres() ? 1 : 2);
+}
+
+TEST(BorrowingCharts, EqualCountsInKeyOrderAndTheServersShareCutInsideThem)
+{
+    Library lib;
+    // 20 books: the server's share is 3 (12 percent rounded up), which falls
+    // inside the four books lent 7 times; equal counts go in key order, byte
+    // by byte (upper case before lower), and a counter never set counts 0.
+    const std::pair<const char*, int> lent[] = {{"B03", 7}, {"b01", 7}, {"B10", 7}, {"B05", 9}, {"B01", 7}};
+    for (const auto& [no, times] : lent)
+        lib.item("图书", QString::fromUtf8(no), QStringLiteral("文学"), 1, 0, testNow(), QStringLiteral("甲"), times);
+    for (int i = 20; i < 35; ++i)
+        lib.item("图书", QStringLiteral("B%1").arg(i), QStringLiteral("文学"), 1, 0, testNow());
+    lib.db().exec(QStringLiteral("update 图书 set 借出次数 = null where 编号 = 'B21'"));
+
+    QStringList shown;
+    for (const ChartBar& bar : Statistics::chartBars(lib.db(), BorrowChartKind::books()))
+        shown << QStringLiteral("%1:%2").arg(bar.label).arg(bar.value);
+    const QStringList order{"书B05:9", "书B01:7", "书B03:7", "书B10:7", "书b01:7", "书B20:0",
+                            "书B21:0", "书B22:0", "书B23:0", "书B24:0", "书B25:0", "书B26:0"};
+    EXPECT_EQ(shown, TestDb::onPostgres() ? order.mid(0, 3) : order);
 }
