@@ -8,6 +8,7 @@
 //   contains on 名称 and on py, 1, 2 and 3+ characters    vs  the same condition, first 64 by 编号
 //   a header sort on 入库时间 of the whole catalogue     vs  the sorted first 64
 //   10,000 labels of the A4 sheet to PDF                 vs  the rows read by a plain select, same rendering
+#include "BareTable.h"
 #include "BenchData.h"
 
 #include "catalogue/BkSearchUt.h"
@@ -79,7 +80,18 @@ QVariantList labelRange()
             QStringLiteral("B%1").arg(kLabels, 8, 10, QLatin1Char('0'))};
 }
 
+// Mean seconds of the bare figures by (case, engine): the statement alone, and
+// its rows painted in a plain table of the window's size.
 std::map<std::pair<int, int>, double> g_bare;
+std::map<std::pair<int, int>, double> g_painted;
+
+void ratio(benchmark::State& state, const char* counter, const std::map<std::pair<int, int>, double>& baselines,
+           double total)
+{
+    const auto it = baselines.find({int(state.range(0)), int(state.range(1))});
+    if (it != baselines.end() && it->second > 0 && state.iterations() > 0)
+        state.counters[counter] = total / double(state.iterations()) / it->second;
+}
 
 double seconds(const std::chrono::steady_clock::time_point& start)
 {
@@ -184,6 +196,38 @@ void BM_Bare(benchmark::State& state)
 BENCHMARK(BM_Bare)->ArgsProduct({benchmark::CreateDenseRange(0, CaseCount - 1, 1), {0, 1}})
     ->UseManualTime()->Unit(benchmark::kMillisecond);
 
+// The bare statement's rows shown and painted in a plain table of the
+// window's size: a new table for the opening, one table shown again for the
+// searches and the sort.
+void BM_Painted(benchmark::State& state)
+{
+    const int c = int(state.range(0));
+    Db* db = openDb(state);
+    if (!db)
+        return;
+    const auto [sql, params] = bareStatement(*db, c);
+    QSqlQuery q(db->connection());
+    q.setForwardOnly(true);
+    q.prepare(sql);
+    auto table = std::make_unique<bench::BareTable>(1200, 760);
+    double total = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        if (c == Open)
+            table = std::make_unique<bench::BareTable>(1200, 760);
+        for (const QVariant& p : params)
+            q.addBindValue(db->dialect().bindable(p));
+        table->showRows(q);
+        const double s = seconds(start);
+        state.SetIterationTime(s);
+        total += s;
+    }
+    g_painted[{c, int(state.range(1))}] = total / double(state.iterations());
+    label(state);
+}
+BENCHMARK(BM_Painted)->ArgsProduct({{Open, Title1, Title2, Title3, Py1, Py2, Py3, HeaderSort}, {0, 1}})
+    ->UseManualTime()->Unit(benchmark::kMillisecond);
+
 void BM_List(benchmark::State& state)
 {
     const int c = int(state.range(0));
@@ -252,9 +296,8 @@ void BM_List(benchmark::State& state)
         state.SetIterationTime(s);
         total += s;
     }
-    const auto bare = g_bare.find({c, int(state.range(1))});
-    if (bare != g_bare.end() && bare->second > 0 && state.iterations() > 0)
-        state.counters["x_bare"] = total / double(state.iterations()) / bare->second;
+    ratio(state, "x_bare", g_bare, total);
+    ratio(state, "x_painted", g_painted, total);
     label(state);
 }
 BENCHMARK(BM_List)->ArgsProduct({benchmark::CreateDenseRange(0, CaseCount - 1, 1), {0, 1}})
@@ -270,7 +313,7 @@ void BM_Model(benchmark::State& state)
     double total = 0;
     for (auto _ : state) {
         DataGridModel model(*db);
-        model.setKeyField(QStringLiteral("编号"));
+        model.setKeyField(QStringLiteral("编号"), GridKey::NeverEmpty);
         model.setDefaultOrder({{QStringLiteral("编号")}, {QStringLiteral("条形码")}});
         const auto start = std::chrono::steady_clock::now();
         if (c == Open) {
@@ -287,9 +330,7 @@ void BM_Model(benchmark::State& state)
         state.SetIterationTime(s);
         total += s;
     }
-    const auto bare = g_bare.find({c, int(state.range(1))});
-    if (bare != g_bare.end() && bare->second > 0 && state.iterations() > 0)
-        state.counters["x_bare"] = total / double(state.iterations()) / bare->second;
+    ratio(state, "x_bare", g_bare, total);
     label(state);
 }
 BENCHMARK(BM_Model)->ArgsProduct({{Open, Title1, Title2, Title3, Py1, Py2, Py3}, {0, 1}})

@@ -119,6 +119,13 @@ TEST_F(DataGridTest, CaptionsHiddenColumnsAndHeaderRoles)
     EXPECT_EQ(grid.header()->visualIndex(grid.model()->columnOf(QStringLiteral("名称"))), 3);
     // A hidden column is still in the model for exports.
     EXPECT_EQ(grid.value(0, QStringLiteral("ISBN")).toString(), QStringLiteral("978-B1"));
+
+    // A new query of the same columns keeps the layout; the header is as tall as its tallest caption.
+    grid.setQuery(QStringLiteral("select * from 图书 where 编号 <> ?"), {QStringLiteral("B9")});
+    EXPECT_EQ(grid.header()->visualIndex(isbn), 1);
+    EXPECT_EQ(grid.header()->sectionSize(isbn), 150);
+    EXPECT_TRUE(grid.view()->isColumnHidden(tmp));
+    EXPECT_GE(grid.header()->sizeHint().height(), grid.header()->QHeaderView::sizeHint().height());
 }
 
 TEST_F(DataGridTest, EditRoleGivesTypedValuesAndDisplayRoleFormatsThem)
