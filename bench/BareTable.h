@@ -5,12 +5,22 @@
 // beside the same Qt work without the grid's own.
 
 #include <QAbstractTableModel>
+#include <QCoreApplication>
 #include <QHeaderView>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTableView>
 
 namespace shelvar::bench {
+
+// Shows a window and lets the platform expose it, which paints it: a window
+// never exposed paints nothing on repaint(). Timers wait (a list's totals
+// follow its first paint by a timer).
+inline void showExposed(QWidget& window)
+{
+    window.show();
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::X11ExcludeTimers);
+}
 
 class BareRows : public QAbstractTableModel {
 public:
@@ -60,7 +70,10 @@ struct BareTable {
 
     BareTable(int width, int height)
     {
+        // Rows as tall as the grid's and no row numbers: the same cells in sight.
+        view.verticalHeader()->setVisible(false);
         view.verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+        view.verticalHeader()->setDefaultSectionSize(view.fontMetrics().height() + 6);
         view.setModel(&rows);
         view.resize(width, height);
     }
@@ -72,10 +85,12 @@ struct BareTable {
             return;
         rows.load(q);
         q.finish();
-        view.show();
         if (atEnd)
             view.scrollToBottom();
-        view.viewport()->repaint();
+        if (view.isVisible())
+            view.viewport()->repaint();
+        else
+            showExposed(view);
     }
 };
 

@@ -261,8 +261,7 @@ void BM_List(benchmark::State& state)
         case Open: {
             TBkSearchFm w(*db, login, clock, registry);
             w.resize(1200, 760);
-            w.show();
-            w.grid->view()->viewport()->repaint();
+            bench::showExposed(w);
             benchmark::DoNotOptimize(w.grid->value(0, QStringLiteral("编号")));
             state.SetIterationTime(seconds(start));
             total += seconds(start);

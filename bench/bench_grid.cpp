@@ -185,8 +185,7 @@ std::unique_ptr<DataGrid> shownCatalogue(Db& db)
 {
     auto grid = bookGrid(db);
     grid->setQuery(QStringLiteral("select * from 图书"));
-    grid->show();
-    paintNow(*grid);
+    bench::showExposed(*grid);
     return grid;
 }
 
