@@ -158,9 +158,9 @@ QList<GridOrderTerm> GridQuery::order() const
 {
     QList<GridOrderTerm> terms;
     const QString keyColumn = key();
-    // The key identifies a row: terms after it never decide. It follows the
-    // sort's direction, so that a descending sort is the ascending one
-    // reversed, and one index of (sorted column, key) serves both.
+    // The key follows the sort's direction, so that a descending sort is the
+    // ascending one reversed and one index of (sorted column, key) serves
+    // both. A key the window named identifies a row: terms after it never decide.
     bool keyAdded = false;
     const auto add = [&](GridOrderTerm t) {
         if (keyAdded || t.column.isEmpty())
@@ -170,7 +170,7 @@ QList<GridOrderTerm> GridQuery::order() const
                 return;
         }
         if (t.column == keyColumn) {
-            keyAdded = true;
+            keyAdded = !key_.isEmpty();
             if (sort_)
                 t.descending = sort_->descending;
         }
