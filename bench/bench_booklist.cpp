@@ -8,6 +8,8 @@
 //   contains on 名称 and on py, 1, 2 and 3+ characters    vs  the same condition, first 64 by 编号
 //   a header sort on 入库时间 of the whole catalogue     vs  the sorted first 64
 //   10,000 labels of the A4 sheet to PDF                 vs  the rows read by a plain select, same rendering
+// and each painted figure also beside the bare statement's rows painted in a
+// plain QTableView of the window's size (counter x_painted = list / plain table).
 #include "BareTable.h"
 #include "BenchData.h"
 
