@@ -81,7 +81,17 @@ QStringList BookList::combinedOperators()
 
 std::optional<QString> BookList::bookColumn(const QString& typed) const
 {
-    return db_.knownColumn(kBooks, typed);
+    // The table's columns are read from the catalogue once per connection
+    // (two statements on the server), not at every search.
+    static QHash<QString, QStringList> columnsOn;
+    auto it = columnsOn.find(db_.connectionName());
+    if (it == columnsOn.end())
+        it = columnsOn.insert(db_.connectionName(), db_.columns(kBooks));
+    for (const QString& c : *it) {
+        if (c.compare(typed.trimmed(), Qt::CaseInsensitive) == 0)
+            return c;
+    }
+    return std::nullopt;
 }
 
 QString BookList::unknownFieldText(const QString& typed)
