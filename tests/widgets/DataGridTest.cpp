@@ -128,6 +128,26 @@ TEST_F(DataGridTest, CaptionsHiddenColumnsAndHeaderRoles)
     EXPECT_GE(grid.header()->sizeHint().height(), grid.header()->QHeaderView::sizeHint().height());
 }
 
+// Columns are learnt once per statement; a statement whose columns changed
+// since (a table made again under the same name) is learnt again.
+TEST_F(DataGridTest, AStatementWhoseColumnsChangedIsLearntAgain)
+{
+    t.db().exec(QStringLiteral("create table 书架表 (架号 varchar(10) not null primary key)"));
+    t.db().execute(QStringLiteral("insert into 书架表(架号) values (?)"), {QStringLiteral("A1")});
+    grid.setQuery(QStringLiteral("select * from 书架表"));
+    ASSERT_EQ(grid.model()->columnCount(), 1);
+
+    t.db().exec(QStringLiteral("drop table 书架表"));
+    t.db().exec(QStringLiteral("create table 书架表 (架号 varchar(10) not null primary key, 位置 varchar(20))"));
+    t.db().execute(QStringLiteral("insert into 书架表(架号, 位置) values (?, ?)"), {QStringLiteral("A2"), QStringLiteral("二楼")});
+    DataGrid again(t.db());
+    again.setQuery(QStringLiteral("select * from 书架表"));
+    ASSERT_EQ(again.model()->columnCount(), 2);
+    EXPECT_EQ(again.value(0, QStringLiteral("位置")).toString(), QStringLiteral("二楼"));
+    again.sortBy(QStringLiteral("位置"), Qt::DescendingOrder);
+    EXPECT_EQ(again.sortField(), QStringLiteral("位置"));
+}
+
 TEST_F(DataGridTest, EditRoleGivesTypedValuesAndDisplayRoleFormatsThem)
 {
     grid.setColumns({{"价格", "价格", false, GridFormat::Money}, {"zch", "种次号", false, GridFormat::Integer}});
