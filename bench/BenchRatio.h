@@ -66,12 +66,12 @@ public:
         if (state.iterations() > 0)
             times_[key(state)] = totalSeconds / double(state.iterations());
     }
-    // Sets x_bare = the path's mean / the bare statement's mean.
-    void compare(benchmark::State& state, double totalSeconds) const
+    // Sets the counter (x_bare by default) = the path's mean / the baseline's mean.
+    void compare(benchmark::State& state, double totalSeconds, const char* counter = "x_bare") const
     {
         const auto bare = times_.find(key(state));
         if (bare != times_.end() && bare->second > 0 && state.iterations() > 0)
-            state.counters["x_bare"] = totalSeconds / double(state.iterations()) / bare->second;
+            state.counters[counter] = totalSeconds / double(state.iterations()) / bare->second;
     }
 
 private:

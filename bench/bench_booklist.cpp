@@ -8,6 +8,9 @@
 //   contains on 名称 and on py, 1, 2 and 3+ characters    vs  the same condition, first 64 by 编号
 //   a header sort on 入库时间 of the whole catalogue     vs  the sorted first 64
 //   10,000 labels of the A4 sheet to PDF                 vs  the rows read by a plain select, same rendering
+// and each painted figure also beside the bare statement's rows painted in a
+// plain QTableView of the window's size (counter x_painted = list / plain table).
+#include "BareTable.h"
 #include "BenchData.h"
 #include "BenchRatio.h"
 
@@ -79,7 +82,10 @@ QVariantList labelRange()
             QStringLiteral("B%1").arg(kLabels, 8, 10, QLatin1Char('0'))};
 }
 
+// The bare figures by (case, engine): the statement alone, and its rows
+// painted in a plain table of the window's size.
 bench::BareTimes g_bare;
+bench::BareTimes g_painted;
 
 void label(benchmark::State& state)
 {
@@ -160,6 +166,36 @@ void BM_Bare(benchmark::State& state)
 BENCHMARK(BM_Bare)->ArgsProduct({benchmark::CreateDenseRange(0, CaseCount - 1, 1), {0, 1}})
     ->UseManualTime()->Unit(benchmark::kMillisecond);
 
+// The bare statement's rows shown and painted in a plain table of the
+// window's size: a new table for the opening, one table shown again for the
+// searches and the sort.
+void BM_Painted(benchmark::State& state)
+{
+    const int c = int(state.range(0));
+    Db* db = openDb(state);
+    if (!db)
+        return;
+    const auto [sql, params] = bareStatement(*db, c);
+    QSqlQuery q(db->connection());
+    q.setForwardOnly(true);
+    q.prepare(sql);
+    auto table = std::make_unique<bench::BareTable>(1200, 760);
+    bench::IterationTimer timer(state);
+    for (auto _ : state) {
+        timer.start();
+        if (c == Open)
+            table = std::make_unique<bench::BareTable>(1200, 760);
+        for (const QVariant& p : params)
+            q.addBindValue(db->dialect().bindable(p));
+        table->showRows(q);
+        timer.stop();
+    }
+    g_painted.record(state, timer.total());
+    label(state);
+}
+BENCHMARK(BM_Painted)->ArgsProduct({{Open, Title1, Title2, Title3, Py1, Py2, Py3, HeaderSort}, {0, 1}})
+    ->UseManualTime()->Unit(benchmark::kMillisecond);
+
 void BM_List(benchmark::State& state)
 {
     const int c = int(state.range(0));
@@ -193,8 +229,7 @@ void BM_List(benchmark::State& state)
         case Open: {
             TBkSearchFm w(*db, login, clock, registry);
             w.resize(1200, 760);
-            w.show();
-            w.grid->view()->viewport()->repaint();
+            bench::showExposed(w);
             benchmark::DoNotOptimize(w.grid->value(0, QStringLiteral("编号")));
             timer.stop();
             continue; // the window closes outside the figure
@@ -226,6 +261,7 @@ void BM_List(benchmark::State& state)
         timer.stop();
     }
     g_bare.compare(state, timer.total());
+    g_painted.compare(state, timer.total(), "x_painted");
     label(state);
 }
 BENCHMARK(BM_List)->ArgsProduct({benchmark::CreateDenseRange(0, CaseCount - 1, 1), {0, 1}})
@@ -241,7 +277,7 @@ void BM_Model(benchmark::State& state)
     bench::IterationTimer timer(state);
     for (auto _ : state) {
         DataGridModel model(*db);
-        model.setKeyField(QStringLiteral("编号"));
+        model.setKeyField(QStringLiteral("编号"), GridKey::NeverEmpty);
         model.setDefaultOrder({{QStringLiteral("编号")}, {QStringLiteral("条形码")}});
         timer.start();
         if (c == Open) {

@@ -1,14 +1,17 @@
 // The list grid over 1,000,000 books on both engines (argument 0: SQLite,
 // 1: PostgreSQL), each figure beside the bare statement doing the same work
-// in the same run (counter x_bare = grid / bare):
+// in the same run (counter x_bare = grid / bare), and each painted figure
+// also beside the bare statement's rows shown and painted once in a plain
+// QTableView of the same size (counter x_painted; what the grid itself adds):
 //   first rows painted        vs  select * from 图书 limit 50
 //   sort on an indexed column vs  the same statement ordered by that column
 //   jump to the last row      vs  the keyset query for the last rows
-//   contains of 3+ characters vs  the bare FTS5 / pg_trgm query
+//   contains of 3+ characters vs  the bare FTS5 / pg_trgm query (x_ordered: the same in the list's order)
 //   sorted export to .xlsx    vs  the statement read into libxlsxwriter's constant-memory mode
 //   rows read for a print     vs  the statement read
 // and the reader list of 10,000 readers scrolled to the end, with and
 // without 200 KB photographs (peak memory in MB).
+#include "BareTable.h"
 #include "BenchData.h"
 
 #include "db/Db.h"
@@ -71,11 +74,26 @@ void setBare(benchmark::State& state, const QString& name, double total)
     g_bare[{name, int(state.range(0))}] = total / double(state.iterations());
 }
 
-void reportAgainst(benchmark::State& state, const QString& bare, double total)
+const QString kPainted = QStringLiteral(" painted");
+
+// x_bare against the bare statement; x_painted, for a painted figure, against
+// the same statement's rows painted in a plain table.
+const QString kOrdered = QStringLiteral(" ordered");
+
+// x_bare against the bare statement; x_ordered against the same statement in
+// the list's order where one was measured; x_painted, for a painted figure,
+// against the same statement's rows painted in a plain table.
+void reportAgainst(benchmark::State& state, const QString& bare, double total, bool painted = false)
 {
-    const auto it = g_bare.find({bare, int(state.range(0))});
-    if (it != g_bare.end() && it->second > 0 && state.iterations() > 0)
-        state.counters["x_bare"] = total / double(state.iterations()) / it->second;
+    const auto ratio = [&](const char* counter, const QString& name) {
+        const auto it = g_bare.find({name, int(state.range(0))});
+        if (it != g_bare.end() && it->second > 0 && state.iterations() > 0)
+            state.counters[counter] = total / double(state.iterations()) / it->second;
+    };
+    ratio("x_bare", bare);
+    ratio("x_ordered", bare + kOrdered);
+    if (painted)
+        ratio("x_painted", bare + kPainted);
 }
 
 #define NEED_DB(state) SHELVAR_BENCH_DB(state, (bench::Sizes{kBooks, 0, 0}))
@@ -109,6 +127,31 @@ void bareStatement(benchmark::State& state, const QString& name, const QString& 
     setBare(state, name, total);
 }
 
+// The bare statement's rows shown and painted in a plain table of the grid's
+// size: a new table each time (newWindow), else one table shown again.
+void paintedBaseline(benchmark::State& state, const QString& name, const QString& sql, const QVariantList& params,
+                     bool newWindow, bool atEnd = false)
+{
+    NEED_DB(state);
+    QSqlQuery q(db->connection());
+    q.setForwardOnly(true);
+    q.prepare(sql);
+    auto kept = std::make_unique<bench::BareTable>(1000, 700);
+    double total = 0;
+    for (auto _ : state) {
+        total += timed([&] {
+            if (newWindow)
+                kept = std::make_unique<bench::BareTable>(1000, 700);
+            for (const QVariant& p : params)
+                q.addBindValue(p);
+            kept->showRows(q, atEnd);
+        });
+        if (kept->rows.rowCount() == 0)
+            state.SkipWithError("no rows");
+    }
+    setBare(state, name + kPainted, total);
+}
+
 void paintNow(DataGrid& grid)
 {
     grid.view()->viewport()->repaint();
@@ -130,7 +173,7 @@ std::unique_ptr<DataGrid> bookGrid(Db& db)
 {
     auto grid = std::make_unique<DataGrid>(db);
     grid->resize(1000, 700);
-    grid->setKeyField(QStringLiteral("编号"));
+    grid->setKeyField(QStringLiteral("编号"), GridKey::NeverEmpty);
     grid->useTextIndexOf(QStringLiteral("图书"), QStringLiteral("编号"));
     grid->setSummaries({{QStringLiteral("编号"), GridSummary::Kind::Count},
                         {QStringLiteral("价格"), GridSummary::Kind::Sum, GridFormat::Money}});
@@ -142,8 +185,7 @@ std::unique_ptr<DataGrid> shownCatalogue(Db& db)
 {
     auto grid = bookGrid(db);
     grid->setQuery(QStringLiteral("select * from 图书"));
-    grid->show();
-    paintNow(*grid);
+    bench::showExposed(*grid);
     return grid;
 }
 
@@ -153,6 +195,12 @@ void BM_Bare_Select50(benchmark::State& state)
 {
     Timing timing(state);
     bareStatement(state, QStringLiteral("select50"), QStringLiteral("select * from 图书 limit 50"));
+}
+
+void BM_Painted_Select50(benchmark::State& state)
+{
+    Timing timing(state);
+    paintedBaseline(state, QStringLiteral("select50"), QStringLiteral("select * from 图书 limit 50"), {}, true);
 }
 
 // A new grid bound to the whole catalogue with count and price total in its
@@ -170,7 +218,7 @@ void BM_Grid_FirstRowsShown(benchmark::State& state)
         if (grid->rowCount() != kBooks)
             state.SkipWithError("wrong row count");
     }
-    reportAgainst(state, QStringLiteral("select50"), total);
+    reportAgainst(state, QStringLiteral("select50"), total, true);
 }
 
 // The same without a widget: the model's first page alone, count to follow.
@@ -181,7 +229,7 @@ void BM_Model_FirstPage(benchmark::State& state)
     double total = 0;
     for (auto _ : state) {
         DataGridModel model(*db);
-        model.setKeyField(QStringLiteral("编号"));
+        model.setKeyField(QStringLiteral("编号"), GridKey::NeverEmpty);
         model.setSummaries({{QStringLiteral("编号"), GridSummary::Kind::Count}});
         total += timed([&] { model.setQuery(QStringLiteral("select * from 图书")); });
     }
@@ -194,6 +242,13 @@ void BM_Bare_SortedIndexed50(benchmark::State& state)
 {
     Timing timing(state);
     bareStatement(state, QStringLiteral("sorted50"), QStringLiteral("select * from 图书 order by 入库时间 limit 50"));
+}
+
+void BM_Painted_SortedIndexed50(benchmark::State& state)
+{
+    Timing timing(state);
+    paintedBaseline(state, QStringLiteral("sorted50"), QStringLiteral("select * from 图书 order by 入库时间 limit 50"), {},
+                    false);
 }
 
 // A click on the header (ascending, descending, ...) until the sorted rows are painted.
@@ -211,7 +266,7 @@ void BM_Grid_HeaderSortIndexed(benchmark::State& state)
     }
     if (grid->sortField() != QStringLiteral("入库时间"))
         state.SkipWithError("the click did not sort");
-    reportAgainst(state, QStringLiteral("sorted50"), total);
+    reportAgainst(state, QStringLiteral("sorted50"), total, true);
 }
 
 // The model alone: the sorted first page read again.
@@ -220,7 +275,7 @@ void BM_Model_SortIndexed(benchmark::State& state)
     Timing timing(state);
     NEED_DB(state);
     DataGridModel model(*db);
-    model.setKeyField(QStringLiteral("编号"));
+    model.setKeyField(QStringLiteral("编号"), GridKey::NeverEmpty);
     model.setQuery(QStringLiteral("select * from 图书"));
     double total = 0;
     bool descending = false;
@@ -239,6 +294,13 @@ void BM_Bare_KeysetLast50(benchmark::State& state)
     bareStatement(state, QStringLiteral("last50"), QStringLiteral("select * from 图书 order by 编号 desc limit 50"));
 }
 
+void BM_Painted_KeysetLast50(benchmark::State& state)
+{
+    Timing timing(state);
+    paintedBaseline(state, QStringLiteral("last50"), QStringLiteral("select * from 图书 order by 编号 desc limit 50"), {},
+                    false, true);
+}
+
 // Ctrl+End on a list whose count has arrived: the last rows painted.
 void BM_Grid_JumpToEnd(benchmark::State& state)
 {
@@ -248,6 +310,9 @@ void BM_Grid_JumpToEnd(benchmark::State& state)
     for (auto _ : state) {
         auto grid = shownCatalogue(*db);
         grid->rowCount();
+        // The view lays the million rows out once the count has arrived, as
+        // the window does in its event loop before the operator jumps.
+        QApplication::processEvents();
         total += timed([&] {
             benchmark::DoNotOptimize(grid->value(kBooks - 1, QStringLiteral("编号")));
             grid->view()->scrollToBottom();
@@ -256,7 +321,7 @@ void BM_Grid_JumpToEnd(benchmark::State& state)
         if (grid->value(kBooks - 1, QStringLiteral("编号")).toString() != QStringLiteral("B00999999"))
             state.SkipWithError("wrong last row");
     }
-    reportAgainst(state, QStringLiteral("last50"), total);
+    reportAgainst(state, QStringLiteral("last50"), total, true);
 }
 
 // The model alone: the last row read once the count is known.
@@ -267,7 +332,7 @@ void BM_Model_JumpToEnd(benchmark::State& state)
     double total = 0;
     for (auto _ : state) {
         DataGridModel model(*db);
-        model.setKeyField(QStringLiteral("编号"));
+        model.setKeyField(QStringLiteral("编号"), GridKey::NeverEmpty);
         model.setQuery(QStringLiteral("select * from 图书"));
         model.totalRowCount();
         QVariant last;
@@ -280,16 +345,38 @@ void BM_Model_JumpToEnd(benchmark::State& state)
 
 // ---- contains search ----------------------------------------------------------
 
+// The bare FTS5 / pg_trgm statement of the contains search and its value;
+// ordered, the same rows in the list's order (every match read, then the first 50).
+std::pair<QString, QVariantList> bareContains(int engine, bool ordered = false)
+{
+    const QString order = ordered ? QStringLiteral(" order by 编号") : QString();
+    if (engine == 0)
+        return {QStringLiteral("select * from 图书 where rowid in (select rowid from 图书_fts where 名称 match ?)") + order
+                    + QStringLiteral(" limit 50"),
+                {Dialect::textIndexPattern(kContains)}};
+    return {QStringLiteral("select * from 图书 where 名称 ilike ?") + order + QStringLiteral(" limit 50"),
+            {Dialect::containsPattern(kContains)}};
+}
+
 void BM_Bare_Contains(benchmark::State& state)
 {
     Timing timing(state);
-    if (state.range(0) == 0)
-        bareStatement(state, QStringLiteral("contains"),
-                      QStringLiteral("select * from 图书 where rowid in (select rowid from 图书_fts where 名称 match ?) limit 50"),
-                      {Dialect::textIndexPattern(kContains)});
-    else
-        bareStatement(state, QStringLiteral("contains"), QStringLiteral("select * from 图书 where 名称 ilike ? limit 50"),
-                      {Dialect::containsPattern(kContains)});
+    const auto [sql, params] = bareContains(int(state.range(0)));
+    bareStatement(state, QStringLiteral("contains"), sql, params);
+}
+
+void BM_Bare_ContainsOrdered(benchmark::State& state)
+{
+    Timing timing(state);
+    const auto [sql, params] = bareContains(int(state.range(0)), true);
+    bareStatement(state, QStringLiteral("contains") + kOrdered, sql, params);
+}
+
+void BM_Painted_Contains(benchmark::State& state)
+{
+    Timing timing(state);
+    const auto [sql, params] = bareContains(int(state.range(0)));
+    paintedBaseline(state, QStringLiteral("contains"), sql, params, false);
 }
 
 // A title filter typed into the header's popup until the found rows are painted.
@@ -308,7 +395,7 @@ void BM_Grid_Contains(benchmark::State& state)
         grid->clearFilters();
         state.ResumeTiming();
     }
-    reportAgainst(state, QStringLiteral("contains"), total);
+    reportAgainst(state, QStringLiteral("contains"), total, true);
 }
 
 // The model alone: the filtered first page.
@@ -317,7 +404,7 @@ void BM_Model_Contains(benchmark::State& state)
     Timing timing(state);
     NEED_DB(state);
     DataGridModel model(*db);
-    model.setKeyField(QStringLiteral("编号"));
+    model.setKeyField(QStringLiteral("编号"), GridKey::NeverEmpty);
     model.addTextIndex({QStringLiteral("图书"), QStringLiteral("编号"), QStringLiteral("编号"), {QStringLiteral("名称")}});
     model.setQuery(QStringLiteral("select * from 图书"));
     double total = 0;
@@ -480,15 +567,20 @@ void BM_ReaderListScrolledToEnd(benchmark::State& state)
 
 #define BOTH_ENGINES ->Arg(0)->Arg(1)->UseManualTime()
 BENCHMARK(BM_Bare_Select50) BOTH_ENGINES->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Painted_Select50) BOTH_ENGINES->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Grid_FirstRowsShown) BOTH_ENGINES->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Model_FirstPage) BOTH_ENGINES->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Bare_SortedIndexed50) BOTH_ENGINES->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Painted_SortedIndexed50) BOTH_ENGINES->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Grid_HeaderSortIndexed) BOTH_ENGINES->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Model_SortIndexed) BOTH_ENGINES->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Bare_KeysetLast50) BOTH_ENGINES->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Painted_KeysetLast50) BOTH_ENGINES->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Grid_JumpToEnd) BOTH_ENGINES->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_Model_JumpToEnd) BOTH_ENGINES->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_Bare_Contains) BOTH_ENGINES->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Bare_ContainsOrdered) BOTH_ENGINES->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Painted_Contains) BOTH_ENGINES->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Grid_Contains) BOTH_ENGINES->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Model_Contains) BOTH_ENGINES->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Bare_PrintRows) BOTH_ENGINES->Unit(benchmark::kMillisecond);

@@ -47,14 +47,16 @@ create table 图书 (
   一级分类 {TEXT},
   租金级别 {TEXT}
 );
-create index 图书_条形码 on 图书(条形码);
-create index 图书_分类号 on 图书(分类号);
+-- The lists sort on these columns with 编号 deciding ties: each index holds
+-- the 编号 after its column, so a sorted page is read in order, never sorted.
+create index 图书_条形码_编号 on 图书(条形码, 编号);
+create index 图书_分类号_编号 on 图书(分类号, 编号);
 -- the highest 种次号 of a class, read for every call number, is one probe
 create index 图书_分类号_zch on 图书(分类号, zch);
-create index 图书_入库时间 on 图书(入库时间);
-create index 图书_isbn on 图书(isbn);
+create index 图书_入库时间_编号 on 图书(入库时间, 编号);
+create index 图书_isbn_编号 on 图书(isbn, 编号);
 -- every item lookup first clears the reservations that have run out
-create index 图书_预定到期时间 on 图书(预定到期时间);
+create index 图书_预定到期时间_编号 on 图书(预定到期时间, 编号);
 
 create table 期刊 (
   编号 {TEXT} not null primary key,

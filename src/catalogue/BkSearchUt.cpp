@@ -131,7 +131,7 @@ TBkSearchFm::TBkSearchFm(Db& db, const LoginState& state, const Clock& clock, Wi
                       {"来源", "来源", true}, {"捐赠人", "捐赠人", true}, {"预定状况", "预定状况", true},
                       {"预定到期时间", "预定到期时间", true}, {"TmpA", "TmpA", true}, {"一级分类", "一级分类", true},
                       {"租金级别", "租金级别", true}});
-    grid->setKeyField(QStringLiteral("编号"));
+    grid->setKeyField(QStringLiteral("编号"), GridKey::NeverEmpty);
     grid->setDefaultOrder({{QStringLiteral("编号")}, {QStringLiteral("条形码")}});
     grid->useTextIndexOf(QStringLiteral("图书"), QStringLiteral("编号"));
     grid->setSummaries({{QStringLiteral("编号"), GridSummary::Kind::Count, GridFormat::Integer},

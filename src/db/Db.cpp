@@ -372,7 +372,10 @@ QStringList Db::columns(const QString& table) const
 
 std::optional<QString> Db::knownColumn(const QString& table, const QString& typed) const
 {
-    for (const QString& c : columns(table))
+    auto known = typedColumns_.find(table);
+    if (known == typedColumns_.end())
+        known = typedColumns_.insert(table, columns(table));
+    for (const QString& c : *known)
         if (c.compare(typed.trimmed(), Qt::CaseInsensitive) == 0)
             return c;
     return std::nullopt;

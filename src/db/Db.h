@@ -102,14 +102,20 @@ public:
 
     // After the whole database was replaced under the connection (a restore):
     // every kept statement is prepared afresh on its next use.
-    void forgetStatements() const { keptStatements_.clear(); }
+    void forgetStatements() const
+    {
+        keptStatements_.clear();
+        typedColumns_.clear();
+    }
 
     bool hasTable(const QString& table) const;
     bool hasColumn(const QString& table, const QString& column) const;
     QStringList columns(const QString& table) const;
     // A column name an operator typed, checked against the table: the
     // column's own spelling, or nothing when the table has no such column.
-    // Only names that pass may become part of a statement.
+    // Only names that pass may become part of a statement. The table's
+    // columns are read from the catalogue once per connection (two
+    // statements on the server), not at every search.
     std::optional<QString> knownColumn(const QString& table, const QString& typed) const;
 
     // Runs body as one unit of work. The outermost unit is a writing
@@ -156,6 +162,7 @@ private:
     // Statements with values that execute, first, all and scalar run again
     // and again (a desk's lookups, an import's insert per row) stay prepared.
     mutable QHash<QString, std::shared_ptr<QSqlQuery>> keptStatements_;
+    mutable QHash<QString, QStringList> typedColumns_;
     mutable bool connectionLost_ = false;
 };
 

@@ -195,6 +195,18 @@ void indexBookPinyin(Db& db)
     }
 }
 
+// A sort on one of these columns orders ties by 编号: with the 编号 in the
+// index the engine reads a sorted page in order instead of sorting each run
+// of equal values. Each index takes the place of the column's own.
+void indexBookSortsWithKey(Db& db)
+{
+    for (const char* column : {"条形码", "分类号", "入库时间", "isbn", "预定到期时间"}) {
+        const QString c = QString::fromUtf8(column);
+        db.exec(QStringLiteral("create index if not exists 图书_%1_编号 on 图书(%1, 编号)").arg(c));
+        db.exec(QStringLiteral("drop index if exists 图书_%1").arg(c));
+    }
+}
+
 } // namespace
 
 const std::vector<Step>& steps()
@@ -209,6 +221,7 @@ const std::vector<Step>& steps()
              db.exec(QStringLiteral("create index if not exists 图书_预定到期时间 on 图书(预定到期时间)"));
              db.exec(QStringLiteral("create index if not exists 期刊_预定到期时间 on 期刊(预定到期时间)"));
          }},
+        {7, [](Db& db) { indexBookSortsWithKey(db); }},
     };
     return all;
 }

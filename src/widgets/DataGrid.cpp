@@ -6,6 +6,7 @@
 #include "widgets/DataGridHeader.h"
 #include "widgets/Prompt.h"
 
+#include <QHash>
 #include <QPainter>
 #include <QScrollBar>
 #include <QTableView>
@@ -119,9 +120,9 @@ void DataGrid::setSummaries(const QList<GridSummary>& summaries)
     footer_->update();
 }
 
-void DataGrid::setKeyField(const QString& field)
+void DataGrid::setKeyField(const QString& field, GridKey values)
 {
-    model_->setKeyField(field);
+    model_->setKeyField(field, values);
 }
 
 QString DataGrid::keyField() const
@@ -359,25 +360,49 @@ QString DataGrid::summaryText(const QString& field) const
 
 void DataGrid::applyColumnLayout()
 {
-    // Columns of the window's table first, in its order; the query's others after them.
-    for (int logical = 0; logical < header_->count(); ++logical)
-        header_->moveSection(header_->visualIndex(logical), logical);
-    int visual = 0;
+    // Columns of the window's table first, in its order; the query's others
+    // after them. Only sections out of place move: each move lays the view out again.
+    QList<int> order;
+    QList<bool> placed(header_->count(), false);
     for (const GridColumn& c : model_->columns()) {
         const int logical = model_->columnOf(c.field);
-        if (logical >= 0 && header_->visualIndex(logical) >= visual)
-            header_->moveSection(header_->visualIndex(logical), visual++);
+        if (logical >= 0 && logical < placed.size() && !placed[logical]) {
+            placed[logical] = true;
+            order << logical;
+        }
     }
-    const QFontMetrics metrics = header_->fontMetrics();
+    for (int logical = 0; logical < placed.size(); ++logical) {
+        if (!placed[logical])
+            order << logical;
+    }
+    for (int visual = 0; visual < order.size(); ++visual) {
+        if (header_->visualIndex(order[visual]) != visual)
+            header_->moveSection(header_->visualIndex(order[visual]), visual);
+    }
     for (int column = 0; column < model_->columnCount(); ++column) {
         view_->setColumnHidden(column, model_->isHidden(column));
         const int width = model_->width(column);
-        header_->resizeSection(column, width > 0 ? width
-                                                 : std::max(header_->defaultSectionSize(),
-                                                            metrics.horizontalAdvance(model_->caption(column)) + 40));
+        header_->resizeSection(column, width > 0 ? width : std::max(header_->defaultSectionSize(),
+                                                                    captionWidth(model_->caption(column)) + 40));
     }
     updateHeaderState();
     footer_->update();
+}
+
+// Every list measures the same few captions again and again: each is laid out once per font.
+int DataGrid::captionWidth(const QString& caption) const
+{
+    static QHash<QPair<QString, QString>, int> widths;
+    const QFont font = header_->font();
+    const QPair<QString, QString> key{font.key(), caption};
+    const auto it = widths.constFind(key);
+    if (it != widths.constEnd())
+        return *it;
+    if (widths.size() > 4096)
+        widths.clear();
+    const int width = QFontMetrics(font).horizontalAdvance(caption);
+    widths.insert(key, width);
+    return width;
 }
 
 void DataGrid::updateHeaderState()
@@ -385,10 +410,8 @@ void DataGrid::updateHeaderState()
     const int sortColumn = model_->columnOf(model_->sortField());
     header_->setSortIndicator(sortColumn, model_->sortOrder());
     QSet<int> filtered;
-    for (int column = 0; column < model_->columnCount(); ++column) {
-        if (model_->filter(model_->fieldName(column)))
-            filtered.insert(column);
-    }
+    for (const auto& f : model_->query().filters())
+        filtered.insert(model_->columnOf(f.first));
     header_->setFilteredSections(filtered);
 }
 

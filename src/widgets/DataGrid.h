@@ -37,7 +37,7 @@ public:
     // Footer totals; a grid that already shows rows reads them again (may throw DbError).
     void setSummaries(const QList<GridSummary>& summaries);
     // The column that identifies a row (see DataGridModel::setKeyField).
-    void setKeyField(const QString& field);
+    void setKeyField(const QString& field, GridKey values = GridKey::MayBeEmpty);
     QString keyField() const;
     // The window's own order, after the operator's sort and before the key.
     void setDefaultOrder(const QList<GridOrderTerm>& terms) { model_->setDefaultOrder(terms); }
@@ -107,6 +107,7 @@ private:
     template <class F>
     void fromOperator(F&& action);
     void applyColumnLayout();
+    int captionWidth(const QString& caption) const;
     void updateHeaderState();
     void onHeaderClicked(int logicalIndex);
     int firstVisibleColumn() const;

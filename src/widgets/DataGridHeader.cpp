@@ -78,6 +78,20 @@ void DataGridHeader::paintSection(QPainter* painter, const QRect& rect, int logi
     painter->restore();
 }
 
+QSize DataGridHeader::sizeHint() const
+{
+    if (orientation() != Qt::Horizontal)
+        return QHeaderView::sizeHint();
+    // Captions are one line: a sample with Latin and Chinese letters takes the
+    // height of either font, as the tallest caption would.
+    QStyleOptionHeader opt;
+    initStyleOption(&opt);
+    opt.text = QStringLiteral("Ag编号");
+    QSize size = style()->sizeFromContents(QStyle::CT_HeaderSection, &opt, QSize(), this);
+    size.rwidth() += kButtonWidth + kButtonMargin;
+    return size;
+}
+
 QSize DataGridHeader::sectionSizeFromContents(int logicalIndex) const
 {
     QSize size = QHeaderView::sectionSizeFromContents(logicalIndex);

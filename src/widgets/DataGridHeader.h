@@ -17,6 +17,8 @@ public:
     QRect filterButtonRect(int logicalIndex) const;
     void setFilteredSections(const QSet<int>& sections);
     bool isFiltered(int logicalIndex) const { return filtered_.contains(logicalIndex); }
+    // Measured on one sample caption instead of on each caption after every reset.
+    QSize sizeHint() const override;
 
 signals:
     void filterButtonClicked(int logicalIndex);

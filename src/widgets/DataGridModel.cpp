@@ -61,6 +61,42 @@ QString numberText(double d)
     return QString::number(d, 'g', 15);
 }
 
+// The columns of the statements the grids have run, by connection and statement.
+QHash<QString, QSqlRecord>& knownShapes()
+{
+    static QHash<QString, QSqlRecord> shapes;
+    return shapes;
+}
+
+QString shapeKey(const Db& db, const QString& baseSql)
+{
+    return db.connectionName() + u'\n' + baseSql;
+}
+
+// The columns of a base statement as the driver reports them, remembered for the next time.
+QSqlRecord probeColumns(const Db& db, const QString& baseSql, const QVariantList& params)
+{
+    QSqlRecord record;
+    // "limit 0", not "where 1 = 0": for the latter the server may still start
+    // parallel workers over a large table (about 20 ms) before finding nothing.
+    db.rows(QStringLiteral("select * from (%1) %2 limit 0").arg(baseSql, kAlias), params, &record);
+    if (knownShapes().size() >= 512)
+        knownShapes().clear();
+    knownShapes().insert(shapeKey(db, baseSql), record);
+    return record;
+}
+
+bool sameNames(const QSqlRecord& a, const QSqlRecord& b)
+{
+    if (a.count() != b.count())
+        return false;
+    for (int i = 0; i < a.count(); ++i) {
+        if (a.fieldName(i) != b.fieldName(i))
+            return false;
+    }
+    return true;
+}
+
 bool sameValue(const QVariant& a, const QVariant& b)
 {
     if (!a.isValid() || !b.isValid())
@@ -82,9 +118,10 @@ void DataGridModel::setColumns(const QList<GridColumn>& columns)
     endResetModel();
 }
 
-void DataGridModel::setKeyField(const QString& field)
+void DataGridModel::setKeyField(const QString& field, GridKey values)
 {
     keyField_ = field;
+    keyValues_ = values;
 }
 
 void DataGridModel::setSummaries(const QList<GridSummary>& summaries)
@@ -103,11 +140,13 @@ QString DataGridModel::keyField() const
 void DataGridModel::setQuery(const QString& sql, const QVariantList& params)
 {
     const GridQuery probe(db_.dialect(), sql, params);
-    // Learn the columns first, so that sort and filters only name columns the query has.
-    QSqlRecord record;
-    // "limit 0", not "where 1 = 0": for the latter the server may still start
-    // parallel workers over a large table (about 20 ms) before finding nothing.
-    fetchRows({QStringLiteral("select * from (%1) %2 limit 0").arg(probe.baseSql(), kAlias), params}, &record);
+    // Learn the columns first, so that sort and filters only name columns the
+    // query has. A statement already seen (the same list opened again, a new
+    // search of the same field) is not asked again: run() checks the columns
+    // its first page brings.
+    QSqlRecord record = knownShapes().value(shapeKey(db_, probe.baseSql()));
+    if (record.isEmpty())
+        record = probeColumns(db_, probe.baseSql(), params);
 
     beginResetModel();
     baseSql_ = probe.baseSql();
@@ -128,7 +167,7 @@ void DataGridModel::rebuildQuery()
     for (const auto& [column, filter] : query_.filters())
         q.setFilter(column, filter);
     q.setDefaultOrder(defaultOrder_);
-    q.setKey(keyField());
+    q.setKey(keyField(), keyValues_);
     for (const GridTextIndex& index : textIndexes_)
         q.addTextIndex(index);
     QList<QPair<QString, Dialect::ValueKind>> columns;
@@ -188,7 +227,16 @@ void DataGridModel::run()
     totalsPending_ = false;
     const quint64 generation = ++runGeneration_;
 
-    const QList<QVariantList> rows = fetchRows(query_.select(kPageSize));
+    QSqlRecord shape;
+    QList<QVariantList> rows = fetchRows(query_.select(kPageSize), &shape);
+    if (!sameNames(shape, record_)) {
+        // Columns remembered from before no longer match (another database
+        // file opened under the same name): learnt again, the page read again.
+        record_ = probeColumns(db_, baseSql_, baseParams_);
+        readColumns(record_);
+        rebuildQuery();
+        rows = fetchRows(query_.select(kPageSize));
+    }
     storePages(0, rows);
     runEndPage_ = 1;
     rowCount_ = int(rows.size());

@@ -66,7 +66,7 @@ public:
     void setSummaries(const QList<GridSummary>& summaries);
     // The column that identifies a row: keeps the current row across a refresh
     // and makes the order of equal sort values stable. Defaults to the first column.
-    void setKeyField(const QString& field);
+    void setKeyField(const QString& field, GridKey values = GridKey::MayBeEmpty);
     QString keyField() const;
     // The window's own order after the operator's sort (and before the key).
     void setDefaultOrder(const QList<GridOrderTerm>& terms) { defaultOrder_ = terms; }
@@ -198,6 +198,7 @@ private:
     QList<GridColumn> columnTable_;
     QList<GridSummary> summaries_;
     QString keyField_;
+    GridKey keyValues_ = GridKey::MayBeEmpty;
     QString baseSql_;
     QVariantList baseParams_;
     QSqlRecord record_;

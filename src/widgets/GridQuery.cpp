@@ -157,12 +157,22 @@ std::optional<GridFilter> GridQuery::filter(const QString& name) const
 QList<GridOrderTerm> GridQuery::order() const
 {
     QList<GridOrderTerm> terms;
-    const auto add = [&](const GridOrderTerm& t) {
-        if (t.column.isEmpty())
+    const QString keyColumn = key();
+    // The key follows the sort's direction, so that a descending sort is the
+    // ascending one reversed and one index of (sorted column, key) serves
+    // both. A key the window named identifies a row: terms after it never decide.
+    bool keyAdded = false;
+    const auto add = [&](GridOrderTerm t) {
+        if (keyAdded || t.column.isEmpty())
             return;
         for (const GridOrderTerm& have : terms) {
             if (have.column == t.column)
                 return;
+        }
+        if (t.column == keyColumn) {
+            keyAdded = !key_.isEmpty();
+            if (sort_)
+                t.descending = sort_->descending;
         }
         terms << t;
     };
@@ -170,8 +180,7 @@ QList<GridOrderTerm> GridQuery::order() const
         add(*sort_);
     for (const GridOrderTerm& t : defaultOrder_)
         add(t);
-    // The key follows the sort's direction, so that a sort on the key alone reads one index either way.
-    add({key(), sort_ && sort_->column == key() ? sort_->descending : false});
+    add({keyColumn, false});
     return terms;
 }
 
@@ -230,8 +239,15 @@ GridQuery::Where GridQuery::where(const QString& skipColumn) const
 QString GridQuery::orderBy(const QList<GridOrderTerm>& terms) const
 {
     QStringList parts;
-    for (const GridOrderTerm& t : terms)
-        parts << dialect_->orderTerm(quoted(t.column), t.descending);
+    const QString keyColumn = keyValues_ == GridKey::NeverEmpty ? key() : QString();
+    for (const GridOrderTerm& t : terms) {
+        // No rule for empty cells where there are none: the embedded engine
+        // then reads an index of (sorted column, key) in order instead of sorting.
+        if (t.column == keyColumn)
+            parts << quoted(t.column) + (t.descending ? QStringLiteral(" desc") : QStringLiteral(" asc"));
+        else
+            parts << dialect_->orderTerm(quoted(t.column), t.descending);
+    }
     return parts.isEmpty() ? QString() : QStringLiteral(" order by ") + parts.join(QStringLiteral(", "));
 }
 

@@ -27,6 +27,11 @@ struct GridStatement {
     QVariantList params;
 };
 
+// Whether a list's key column may hold empty cells. A key declared not null
+// (a primary key) is ordered without a rule for empty cells, so that the
+// embedded engine reads an index of (sorted column, key) in order.
+enum class GridKey { MayBeEmpty, NeverEmpty };
+
 // One term of a list's order.
 struct GridOrderTerm {
     QString column; // as the driver names it
@@ -72,7 +77,11 @@ public:
     // The window's own order, used after the sort.
     void setDefaultOrder(const QList<GridOrderTerm>& terms) { defaultOrder_ = terms; }
     // The column whose values are unique: the last word of every order.
-    void setKey(const QString& column) { key_ = column; }
+    void setKey(const QString& column, GridKey values = GridKey::MayBeEmpty)
+    {
+        key_ = column;
+        keyValues_ = values;
+    }
     QString key() const;
 
     void setFilter(const QString& column, const GridFilter& filter);
@@ -126,6 +135,7 @@ private:
     std::optional<GridOrderTerm> sort_;
     QList<GridOrderTerm> defaultOrder_;
     QString key_;
+    GridKey keyValues_ = GridKey::MayBeEmpty;
     QList<QPair<QString, GridFilter>> filters_;
     QList<GridTextIndex> textIndexes_;
 };

@@ -189,7 +189,7 @@ TEST(Schema, AnOlderCatalogueGainsTheIndexOfClassAndSequenceNumber)
     Db& db = t.db();
     db.exec(QStringLiteral("drop index 图书_分类号_zch"));
     db.execute(QStringLiteral("update shelvar_schema set version = 2"));
-    EXPECT_EQ(schema::migrate(db), schema::kCurrentVersion - 2);
+    EXPECT_EQ(schema::migrate(db), int(schema::steps().size()) - 1); // every step after 2
     EXPECT_EQ(schema::version(db), schema::kCurrentVersion);
     // It is there: making it again is refused.
     EXPECT_THROW(db.exec(QStringLiteral("create index 图书_分类号_zch on 图书(分类号, zch)")), DbError);
@@ -199,10 +199,29 @@ TEST(Schema, AnOlderCatalogueGainsTheIndexesOfReservationExpiry)
 {
     TestDb t;
     Db& db = t.db();
-    db.exec(QStringLiteral("drop index 图书_预定到期时间"));
+    db.exec(QStringLiteral("drop index 图书_预定到期时间_编号"));
     db.exec(QStringLiteral("drop index 期刊_预定到期时间"));
     db.execute(QStringLiteral("update shelvar_schema set version = 4"));
-    EXPECT_EQ(schema::migrate(db), 1);
-    EXPECT_THROW(db.exec(QStringLiteral("create index 图书_预定到期时间 on 图书(预定到期时间)")), DbError);
+    EXPECT_EQ(schema::migrate(db), 2);
+    EXPECT_THROW(db.exec(QStringLiteral("create index 图书_预定到期时间_编号 on 图书(预定到期时间, 编号)")), DbError);
     EXPECT_THROW(db.exec(QStringLiteral("create index 期刊_预定到期时间 on 期刊(预定到期时间)")), DbError);
+}
+
+TEST(Schema, AnOlderCatalogueGainsTheSortIndexesThatHoldTheBookNumber)
+{
+    TestDb t;
+    Db& db = t.db();
+    const QStringList columns{QStringLiteral("条形码"), QStringLiteral("分类号"), QStringLiteral("入库时间"),
+                              QStringLiteral("isbn"), QStringLiteral("预定到期时间")};
+    // The shape before: one index of each column alone.
+    for (const QString& c : columns) {
+        db.exec(QStringLiteral("drop index 图书_%1_编号").arg(c));
+        db.exec(QStringLiteral("create index 图书_%1 on 图书(%1)").arg(c));
+    }
+    db.execute(QStringLiteral("update shelvar_schema set version = 5"));
+    EXPECT_EQ(schema::migrate(db), 1);
+    for (const QString& c : columns) {
+        EXPECT_THROW(db.exec(QStringLiteral("create index 图书_%1_编号 on 图书(%1, 编号)").arg(c)), DbError) << c.toStdString();
+        EXPECT_THROW(db.exec(QStringLiteral("drop index 图书_%1").arg(c)), DbError) << c.toStdString();
+    }
 }

@@ -119,6 +119,33 @@ TEST_F(DataGridTest, CaptionsHiddenColumnsAndHeaderRoles)
     EXPECT_EQ(grid.header()->visualIndex(grid.model()->columnOf(QStringLiteral("名称"))), 3);
     // A hidden column is still in the model for exports.
     EXPECT_EQ(grid.value(0, QStringLiteral("ISBN")).toString(), QStringLiteral("978-B1"));
+
+    // A new query of the same columns keeps the layout; the header is as tall as its tallest caption.
+    grid.setQuery(QStringLiteral("select * from 图书 where 编号 <> ?"), {QStringLiteral("B9")});
+    EXPECT_EQ(grid.header()->visualIndex(isbn), 1);
+    EXPECT_EQ(grid.header()->sectionSize(isbn), 150);
+    EXPECT_TRUE(grid.view()->isColumnHidden(tmp));
+    EXPECT_GE(grid.header()->sizeHint().height(), grid.header()->QHeaderView::sizeHint().height());
+}
+
+// Columns are learnt once per statement; a statement whose columns changed
+// since (a table made again under the same name) is learnt again.
+TEST_F(DataGridTest, AStatementWhoseColumnsChangedIsLearntAgain)
+{
+    t.db().exec(QStringLiteral("create table 书架表 (架号 varchar(10) not null primary key)"));
+    t.db().execute(QStringLiteral("insert into 书架表(架号) values (?)"), {QStringLiteral("A1")});
+    grid.setQuery(QStringLiteral("select * from 书架表"));
+    ASSERT_EQ(grid.model()->columnCount(), 1);
+
+    t.db().exec(QStringLiteral("drop table 书架表"));
+    t.db().exec(QStringLiteral("create table 书架表 (架号 varchar(10) not null primary key, 位置 varchar(20))"));
+    t.db().execute(QStringLiteral("insert into 书架表(架号, 位置) values (?, ?)"), {QStringLiteral("A2"), QStringLiteral("二楼")});
+    DataGrid again(t.db());
+    again.setQuery(QStringLiteral("select * from 书架表"));
+    ASSERT_EQ(again.model()->columnCount(), 2);
+    EXPECT_EQ(again.value(0, QStringLiteral("位置")).toString(), QStringLiteral("二楼"));
+    again.sortBy(QStringLiteral("位置"), Qt::DescendingOrder);
+    EXPECT_EQ(again.sortField(), QStringLiteral("位置"));
 }
 
 TEST_F(DataGridTest, EditRoleGivesTypedValuesAndDisplayRoleFormatsThem)

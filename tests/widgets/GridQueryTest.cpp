@@ -162,6 +162,28 @@ TEST_F(GridQueryTest, KeysetPagesForwardAndBackwardEqualTheOrderedStatement)
     }
 }
 
+// The key ends the order and follows the sort's direction, so that an index
+// of (sorted column, key) gives the rows in order either way; a first column
+// standing in for a key the window did not name ends nothing.
+TEST_F(GridQueryTest, TheKeyEndsTheOrderAndFollowsTheSort)
+{
+    const QList<QPair<QString, Dialect::ValueKind>> columns{
+        {"编号", Dialect::ValueKind::Text}, {"条形码", Dialect::ValueKind::Text}, {"入库时间", Dialect::ValueKind::DateTime}};
+    GridQuery q(t.db().dialect(), QStringLiteral("select 编号, 条形码, 入库时间 from 图书"));
+    q.setDefaultOrder({{QStringLiteral("编号")}, {QStringLiteral("条形码")}});
+    q.setColumns(columns);
+    EXPECT_EQ(q.orderColumns(), (QStringList{"编号", "条形码"}));
+
+    q.setKey(QStringLiteral("编号"), GridKey::NeverEmpty);
+    EXPECT_EQ(q.orderColumns(), (QStringList{"编号"}));
+    q.setSort(QStringLiteral("入库时间"), true);
+    ASSERT_EQ(q.orderColumns(), (QStringList{"入库时间", "编号"}));
+    EXPECT_TRUE(q.order()[1].descending);
+    EXPECT_TRUE(q.select().sql.endsWith(QStringLiteral("\"编号\" desc"))) << q.select().sql.toStdString();
+    q.setSort(QStringLiteral("入库时间"), false);
+    EXPECT_FALSE(q.order()[1].descending);
+}
+
 // Numbers and yes/no columns are found by the text the list shows, alike on both engines.
 TEST_F(GridQueryTest, ContainsFindsNumbersAndYesNoByTheirShownText)
 {

@@ -102,7 +102,7 @@ TEST_F(GridTextSearchTest, IndexFollowsChangesAndComesWithTheUpgrade)
     }
     t.db().execute(QStringLiteral("update shelvar_schema set version = 1"));
     t.db().execute(QStringLiteral("insert into 图书(编号, 名称) values ('B10', '升级之前的书')"));
-    EXPECT_EQ(schema::migrate(t.db()), schema::kCurrentVersion - 1); // every step from the first shape
+    EXPECT_EQ(schema::migrate(t.db()), int(schema::steps().size())); // every step from the first shape
     EXPECT_EQ(schema::version(t.db()), schema::kCurrentVersion);
 
     DataGrid grid(t.db());
