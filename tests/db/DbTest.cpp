@@ -202,7 +202,7 @@ TEST(Schema, AnOlderCatalogueGainsTheIndexesOfReservationExpiry)
     db.exec(QStringLiteral("drop index 图书_预定到期时间"));
     db.exec(QStringLiteral("drop index 期刊_预定到期时间"));
     db.execute(QStringLiteral("update shelvar_schema set version = 4"));
-    EXPECT_EQ(schema::migrate(db), 1);
+    EXPECT_EQ(schema::migrate(db), schema::kCurrentVersion - 4);
     EXPECT_THROW(db.exec(QStringLiteral("create index 图书_预定到期时间 on 图书(预定到期时间)")), DbError);
     EXPECT_THROW(db.exec(QStringLiteral("create index 期刊_预定到期时间 on 期刊(预定到期时间)")), DbError);
 }

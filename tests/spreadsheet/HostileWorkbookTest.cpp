@@ -295,8 +295,9 @@ TEST_F(HostileWorkbookTest, AReaderThatCrashesOrHangsEndsOnlyTheChild)
 TEST_F(HostileWorkbookTest, XlsFilesThatBreakLibfreexlEndInAMessage)
 {
     // Found by the .xls fuzzing target. Our own outline reader refuses the
-    // first two before libfreexl reads them; the third gets past it and
-    // crashes libfreexl, which ends only the child.
+    // first two before libfreexl reads them; the others get past it: libfreexl
+    // over-reads a heap buffer (as the sanitizers show; here it then gives up)
+    // or crashes, which ends only the child.
     const struct {
         const char* fixture;
         const char* says;
@@ -306,6 +307,7 @@ TEST_F(HostileWorkbookTest, XlsFilesThatBreakLibfreexlEndInAMessage)
         {"freexl_stack_underflow.xls", "已损坏"},
         // A record longer than the stream; libfreexl copies 128 KiB past its buffer.
         {"freexl_heap_overread.xls", "已损坏"},
+        {"freexl_heap_overread_open.xls", "没有工作表"},
         // Sound structure, damaged globals: libfreexl dies of SIGSEGV while opening it.
         {"freexl_segv.xls", "异常终止"},
     };
