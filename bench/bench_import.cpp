@@ -1,7 +1,9 @@
 // Excel import of a book workbook, end to end (the workbook read in the child
 // reading process, every row cleaned by the book column table and inserted in
 // batched units with a savepoint per row), beside the bare prepared insert of
-// the same cleaned rows in one transaction, in the same run, on both engines
+// the same cleaned rows in one transaction (holding the trigram index as the
+// import's batches do, so that neither side writes the embedded engine's FTS5
+// index a row at a time), in the same run, on both engines
 // (argument 0: SQLite, 1: PostgreSQL) and both formats (argument 0: .xlsx,
 // 1: .xls). Counters: import_s, bare_s, bare_share = bare / import (goal ≥ 0.3),
 // rows. SHELVAR_BENCH_IMPORT_ROWS sets the size (default 100,000). The .xls
@@ -10,6 +12,7 @@
 
 #include "db/Clock.h"
 #include "db/Db.h"
+#include "db/Schema.h"
 #include "import/ExcelImport.h"
 #include "spreadsheet/SheetReaderProcess.h"
 #include "spreadsheet/XlsxWriter.h"
@@ -173,6 +176,7 @@ void BM_ImportBooks(benchmark::State& state)
     for (auto _ : state) {
         bareSeconds += timed([&] {
             db->begin();
+            schema::holdTextIndexes(*db);
             QSqlQuery q(db->connection());
             q.prepare(insert);
             for (const QVariantList& values : prepared) {
@@ -182,6 +186,7 @@ void BM_ImportBooks(benchmark::State& state)
                     state.SkipWithError("bare insert failed");
             }
             q.finish();
+            schema::releaseTextIndexes(*db);
             db->commit();
         });
         removeImported(*db);

@@ -85,6 +85,16 @@ public:
     {
         // An FTS5 trigram table over the table's own rows, kept by triggers.
         const QString fts = t + QStringLiteral("_fts");
+        return QStringList{QStringLiteral("create virtual table %1 using fts5(%2, content='%3', tokenize='trigram')")
+                               .arg(fts, columns.join(QStringLiteral(", ")), t),
+                           QStringLiteral("insert into %1(%1) values ('rebuild')").arg(fts)}
+             + textIndexKeeping(t, columns);
+    }
+    QStringList textIndexKeeping(const QString& t, const QStringList& columns) const override
+    {
+        // fts_hold names the tables held in the open transaction; fts_pending
+        // the rows inserted while held. Both are empty outside it.
+        const QString fts = t + QStringLiteral("_fts");
         const QString cols = columns.join(QStringLiteral(", "));
         const auto prefixed = [&](const QString& prefix) {
             QStringList out;
@@ -92,18 +102,44 @@ public:
                 out << prefix + c;
             return out.join(QStringLiteral(", "));
         };
-        return {QStringLiteral("create virtual table %1 using fts5(%2, content='%3', tokenize='trigram')").arg(fts, cols, t),
-                QStringLiteral("insert into %1(%1) values ('rebuild')").arg(fts),
-                QStringLiteral("create trigger %1_ai after insert on %2 begin "
-                               "insert into %1(rowid, %3) values (new.rowid, %4); end")
-                    .arg(fts, t, cols, prefixed(QStringLiteral("new."))),
-                QStringLiteral("create trigger %1_ad after delete on %2 begin "
-                               "insert into %1(%1, rowid, %3) values ('delete', old.rowid, %4); end")
-                    .arg(fts, t, cols, prefixed(QStringLiteral("old."))),
-                QStringLiteral("create trigger %1_au after update of %3 on %2 begin "
-                               "insert into %1(%1, rowid, %3) values ('delete', old.rowid, %4); "
-                               "insert into %1(rowid, %3) values (new.rowid, %5); end")
-                    .arg(fts, t, cols, prefixed(QStringLiteral("old.")), prefixed(QStringLiteral("new.")))};
+        const QString held = QStringLiteral("exists (select 1 from fts_hold where tbl = '%1')").arg(t);
+        const QString pending =
+            QStringLiteral("exists (select 1 from fts_pending where tbl = '%1' and id = old.rowid)").arg(t);
+        const QString insertNew =
+            QStringLiteral("insert into %1(rowid, %2) values (new.rowid, %3);").arg(fts, cols, prefixed(QStringLiteral("new.")));
+        const QString deleteOld = QStringLiteral("insert into %1(%1, rowid, %2) values ('delete', old.rowid, %3);")
+                                      .arg(fts, cols, prefixed(QStringLiteral("old.")));
+        QStringList out{QStringLiteral("create table if not exists fts_hold(tbl text primary key)"),
+                        QStringLiteral("create table if not exists fts_pending(tbl text, id integer, primary key (tbl, id)) "
+                                       "without rowid")};
+        for (const char* trigger : {"_ai", "_ai_held", "_ad", "_ad_held", "_au"})
+            out << QStringLiteral("drop trigger if exists %1%2").arg(fts, QString::fromLatin1(trigger));
+        // A pending row is not in the index yet: deleting it drops the note,
+        // and an update needs nothing, as the release reads the row as it is then.
+        out << QStringLiteral("create trigger %1_ai after insert on %2 when not %3 begin %4 end").arg(fts, t, held, insertNew)
+            << QStringLiteral("create trigger %1_ai_held after insert on %2 when %3 begin "
+                              "insert into fts_pending(tbl, id) values ('%2', new.rowid); end")
+                   .arg(fts, t, held)
+            << QStringLiteral("create trigger %1_ad after delete on %2 when not %3 begin %4 end").arg(fts, t, pending, deleteOld)
+            << QStringLiteral("create trigger %1_ad_held after delete on %2 when %3 begin "
+                              "delete from fts_pending where tbl = '%2' and id = old.rowid; end")
+                   .arg(fts, t, pending)
+            << QStringLiteral("create trigger %1_au after update of %2 on %3 when not %4 begin %5 %6 end")
+                   .arg(fts, cols, t, pending, deleteOld, insertNew);
+        return out;
+    }
+    QStringList holdTextIndex(const QString& t) const override
+    {
+        return {QStringLiteral("insert or ignore into fts_hold(tbl) values ('%1')").arg(t)};
+    }
+    QStringList releaseTextIndex(const QString& t, const QStringList& columns) const override
+    {
+        const QString cols = columns.join(QStringLiteral(", "));
+        return {QStringLiteral("insert into %1_fts(rowid, %2) select rowid, %2 from %1 "
+                               "where rowid in (select id from fts_pending where tbl = '%1')")
+                    .arg(t, cols),
+                QStringLiteral("delete from fts_pending where tbl = '%1'").arg(t),
+                QStringLiteral("delete from fts_hold where tbl = '%1'").arg(t)};
     }
     bool isRetryable(const QString&) const override { return false; }
     bool failedStatementKeepsTransaction() const override { return true; }
@@ -198,6 +234,10 @@ public:
             out << QStringLiteral("create index %1_%2_trgm on %1 using gin (%2 gin_trgm_ops)").arg(t, c);
         return out;
     }
+    // The server keeps its GIN indexes itself, with pending lists of its own.
+    QStringList textIndexKeeping(const QString&, const QStringList&) const override { return {}; }
+    QStringList holdTextIndex(const QString&) const override { return {}; }
+    QStringList releaseTextIndex(const QString&, const QStringList&) const override { return {}; }
     bool isRetryable(const QString& code) const override
     {
         return code == QLatin1String("40001") || code == QLatin1String("40P01");

@@ -81,6 +81,18 @@ public:
     // The statements that index the table's text columns by trigrams and keep
     // the index in step with the table.
     virtual QStringList textIndexStatements(const QString& table, const QStringList& columns) const = 0;
+    // The statements (triggers and their bookkeeping) that keep an existing
+    // index in step, replacing earlier ones; nothing where the engine keeps
+    // its indexes itself.
+    virtual QStringList textIndexKeeping(const QString& table, const QStringList& columns) const = 0;
+    // Holding the index for the rest of the transaction: rows inserted
+    // meanwhile are only noted, and the release indexes them all in one
+    // statement, before the transaction ends, so that the index stays exact
+    // for every other connection. (An FTS5 table writes a segment for every
+    // statement that touches it; a row at a time, a big import spends its
+    // time merging them.) Nothing where the engine needs no holding.
+    virtual QStringList holdTextIndex(const QString& table) const = 0;
+    virtual QStringList releaseTextIndex(const QString& table, const QStringList& columns) const = 0;
 
     // --- errors
     // Whether an error code means "run the transaction again".

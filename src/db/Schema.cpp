@@ -221,6 +221,12 @@ const std::vector<Step>& steps()
              db.exec(QStringLiteral("create index if not exists 图书_预定到期时间 on 图书(预定到期时间)"));
              db.exec(QStringLiteral("create index if not exists 期刊_预定到期时间 on 期刊(预定到期时间)"));
          }},
+        {6, [](Db& db) {
+             // Triggers that let an import batch hold the trigram indexes.
+             for (const TextIndex& index : textIndexes())
+                 for (const QString& statement : db.dialect().textIndexKeeping(index.table, index.columns))
+                     db.exec(statement);
+         }},
         {7, [](Db& db) { indexBookSortsWithKey(db); }},
     };
     return all;
@@ -254,6 +260,20 @@ void createTextIndexes(Db& db)
     }
     for (const TextIndex& index : textIndexes())
         for (const QString& statement : db.dialect().textIndexStatements(index.table, index.columns))
+            db.exec(statement);
+}
+
+void holdTextIndexes(Db& db)
+{
+    for (const TextIndex& index : textIndexes())
+        for (const QString& statement : db.dialect().holdTextIndex(index.table))
+            db.exec(statement);
+}
+
+void releaseTextIndexes(Db& db)
+{
+    for (const TextIndex& index : textIndexes())
+        for (const QString& statement : db.dialect().releaseTextIndex(index.table, index.columns))
             db.exec(statement);
 }
 

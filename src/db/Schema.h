@@ -66,6 +66,12 @@ const std::vector<TextIndex>& textIndexes();
 // Creates the trigram indexes (inside the caller's transaction). On a server
 // that cannot load pg_trgm the searches stay correct, without the indexes.
 void createTextIndexes(Db& db);
+// For a transaction that inserts rows by the hundred (an import batch): the
+// trigram indexes take the rows inserted after hold together at release, in
+// one statement each, and stay exact for other connections. Both run inside
+// the caller's transaction; release before it commits.
+void holdTextIndexes(Db& db);
+void releaseTextIndexes(Db& db);
 
 } // namespace schema
 } // namespace shelvar

@@ -2,6 +2,7 @@
 
 #include "db/Db.h"
 #include "db/Money.h"
+#include "db/Schema.h"
 
 #include <algorithm>
 
@@ -15,7 +16,7 @@ ImportResult runImport(Db& db, RowSource& source, Importer& importer, Progress& 
     bool more = true;
     const bool rowIsItsOwnUnit = importer.singleStatement() && db.dialect().failedStatementKeepsTransaction();
     while (more && !result.cancelled) {
-        db.transact([&] {
+        const auto batch = [&] {
             for (int inBatch = 0; inBatch < batchSize; ++inBatch) {
                 if (progress.cancelled()) {
                     result.cancelled = true;
@@ -60,6 +61,11 @@ ImportResult runImport(Db& db, RowSource& source, Importer& importer, Progress& 
                     result.failed.append({row, reason, importer.statementShown(row), importer.describe(row)});
                 progress.advanced(++done, total);
             }
+        };
+        db.transact([&] {
+            schema::holdTextIndexes(db);
+            batch();
+            schema::releaseTextIndexes(db);
         });
     }
     return result;

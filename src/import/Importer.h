@@ -92,7 +92,8 @@ struct ImportResult {
 // each row in a savepoint of its own (or, for a one-statement row where the
 // engine undoes a failed statement alone, in that statement), so that a
 // refused row is reported and skipped, the run stays fast, and a crash loses
-// at most the open batch.
+// at most the open batch. Each batch holds the trigram indexes and fills them
+// at its end (schema::holdTextIndexes).
 // Cancelling keeps the rows already taken.
 ImportResult runImport(Db& db, RowSource& source, Importer& importer, Progress& progress, int batchSize = 500);
 

@@ -51,6 +51,21 @@ QVariant cellValue(const FreeXL_CellValue& value)
 std::unique_ptr<XlsReader> XlsReader::open(const QString& path, QString* error, const ReadLimits& limits)
 {
     std::unique_ptr<XlsReader> reader(new XlsReader(limits));
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        if (error)
+            *error = QStringLiteral("无法打开文件 %1: %2").arg(path, file.errorString());
+        return nullptr;
+    }
+    if (file.size() > limits.maxTotalBytes) {
+        if (error)
+            *error = QStringLiteral("该.xls工作簿超过 %1 MB 的上限,拒绝读取。").arg(limits.maxTotalBytes >> 20);
+        return nullptr;
+    }
+    if (!readBiffOutline(file.readAll(), &reader->outline_, error))
+        return nullptr;
+    file.close();
+
     const QByteArray nativePath = QFile::encodeName(path);
     const int rc = freexl_open(nativePath.constData(), &reader->handle_);
     if (rc != FREEXL_OK) {
@@ -78,7 +93,27 @@ std::unique_ptr<XlsReader> XlsReader::open(const QString& path, QString* error, 
             *error = QStringLiteral("工作簿中没有工作表。");
         return nullptr;
     }
+    reader->matchTabs();
     return reader;
+}
+
+void XlsReader::matchTabs()
+{
+    // libfreexl lists either every tab or the worksheets alone.
+    const QList<BiffOutline::Sheet>& tabs = outline_.sheets;
+    if (sheetNames_.size() == tabs.size()) {
+        for (int tab = 0; tab < tabs.size(); ++tab)
+            tabOfSheet_.push_back(tab);
+    } else {
+        for (int tab = 0; tab < tabs.size(); ++tab)
+            if (tabs[tab].type == 0)
+                tabOfSheet_.push_back(tab);
+        if (tabOfSheet_.size() != size_t(sheetNames_.size()))
+            tabOfSheet_.clear(); // no telling which is which: the first sheet serves
+    }
+    for (size_t i = 0; i < tabOfSheet_.size(); ++i)
+        if (tabOfSheet_[i] == outline_.activeTab)
+            activeSheet_ = int(i);
 }
 
 XlsReader::~XlsReader()
@@ -93,6 +128,19 @@ bool XlsReader::readSheet(int index, SheetData* sheet, QString* error)
         if (error)
             *error = QStringLiteral("工作簿中没有第 %1 个工作表。").arg(index + 1);
         return false;
+    }
+    if (size_t(index) < tabOfSheet_.size()) {
+        // libfreexl takes a cell for every declared slot before reading one.
+        const BiffOutline::Sheet& declared = outline_.sheets[tabOfSheet_[size_t(index)]];
+        if (declared.declaredRows > kBiffRows || declared.declaredColumns > kBiffColumns) {
+            if (error)
+                *error = QStringLiteral("工作表“%1”声称有 %2 行、%3 列,超出.xls格式的上限(65536 行、256 列),"
+                                        "文件已损坏,拒绝读取。")
+                             .arg(sheetNames_[index])
+                             .arg(declared.declaredRows)
+                             .arg(declared.declaredColumns);
+            return false;
+        }
     }
     int rc = freexl_select_active_worksheet(handle_, static_cast<unsigned short>(index));
     unsigned int rowCount = 0;

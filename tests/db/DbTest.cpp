@@ -202,7 +202,7 @@ TEST(Schema, AnOlderCatalogueGainsTheIndexesOfReservationExpiry)
     db.exec(QStringLiteral("drop index 图书_预定到期时间_编号"));
     db.exec(QStringLiteral("drop index 期刊_预定到期时间"));
     db.execute(QStringLiteral("update shelvar_schema set version = 4"));
-    EXPECT_EQ(schema::migrate(db), 2);
+    EXPECT_EQ(schema::migrate(db), schema::kCurrentVersion - 4);
     EXPECT_THROW(db.exec(QStringLiteral("create index 图书_预定到期时间_编号 on 图书(预定到期时间, 编号)")), DbError);
     EXPECT_THROW(db.exec(QStringLiteral("create index 期刊_预定到期时间 on 期刊(预定到期时间)")), DbError);
 }
@@ -219,7 +219,7 @@ TEST(Schema, AnOlderCatalogueGainsTheSortIndexesThatHoldTheBookNumber)
         db.exec(QStringLiteral("create index 图书_%1 on 图书(%1)").arg(c));
     }
     db.execute(QStringLiteral("update shelvar_schema set version = 5"));
-    EXPECT_EQ(schema::migrate(db), 1);
+    EXPECT_EQ(schema::migrate(db), schema::kCurrentVersion - 5);
     for (const QString& c : columns) {
         EXPECT_THROW(db.exec(QStringLiteral("create index 图书_%1_编号 on 图书(%1, 编号)").arg(c)), DbError) << c.toStdString();
         EXPECT_THROW(db.exec(QStringLiteral("drop index 图书_%1").arg(c)), DbError) << c.toStdString();

@@ -192,14 +192,48 @@ TEST_F(HostileWorkbookTest, ThingsThatAreNoWorkbookGetAClearMessage)
     EXPECT_FALSE(readError(cut, &sheet).isEmpty());
 }
 
-TEST_F(HostileWorkbookTest, DeclaredXlsDimensionsAreTrimmedBeforeReading)
+TEST_F(HostileWorkbookTest, XlsDimensionsPastTheFormatAreRefusedBeforeLibfreexlSizesBy)
 {
-    // The file claims a million rows; the format holds 65,536.
+    // The file claims a million rows; the format holds 65,536, and libfreexl
+    // would take a cell for each before reading one.
     const QString path = fixture(QStringLiteral("huge_dimensions.xls"));
     SheetData sheet;
-    ASSERT_EQ(readError(path, &sheet), QString());
-    EXPECT_EQ(sheet.rowCount(), 2);
-    EXPECT_EQ(sheet.cell(1, 1), QVariant(QStringLiteral("三国演义")));
+    EXPECT_TRUE(readError(path, &sheet).contains(QStringLiteral("1000000 行"))) << readError(path, &sheet).toStdString();
+    QString error;
+    EXPECT_FALSE(readActiveSheetIsolated(path, &sheet, &error));
+    EXPECT_TRUE(error.contains(QStringLiteral("超出.xls格式的上限"))) << error.toStdString();
+    EXPECT_EQ(sheet.rowCount(), 0);
+}
+
+TEST_F(HostileWorkbookTest, DamagedXlsStructureIsRefusedBeforeLibfreexlReadsIt)
+{
+    QFile sound(QStringLiteral(":/fixtures/books.xls"));
+    ASSERT_TRUE(sound.open(QIODevice::ReadOnly));
+    const QByteArray books = sound.readAll();
+    ASSERT_EQ(books.mid(1599, 2), QByteArray::fromHex("fc00")) << "the string table record of books.xls";
+    const auto patched = [&](qsizetype at, quint32 value) {
+        QByteArray bytes = books;
+        for (int i = 0; i < 4; ++i)
+            bytes[at + i] = char(value >> (8 * i));
+        return bytes;
+    };
+    const std::pair<const char*, QByteArray> cases[] = {
+        {"directory past the end", patched(0x30, 0x00abcdef)},
+        {"string table claiming 100,000,000 strings", patched(1599 + 8, 100'000'000)},
+        {"cut inside the workbook stream", books.left(3000)},
+        {"no compound file past the header", books.left(600)},
+    };
+    for (const auto& [what, bytes] : cases) {
+        const QString path = file(QStringLiteral("damaged.xls"));
+        QFile out(path);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        out.write(bytes);
+        out.close();
+        SheetData sheet;
+        const QString error = readError(path, &sheet);
+        EXPECT_TRUE(error.contains(QStringLiteral("已损坏"))) << what << ": " << error.toStdString();
+        EXPECT_EQ(sheet.rowCount(), 0) << what;
+    }
 }
 
 TEST_F(HostileWorkbookTest, TheChildProcessReadsAsThisProcessDoes)
@@ -258,14 +292,31 @@ TEST_F(HostileWorkbookTest, AReaderThatCrashesOrHangsEndsOnlyTheChild)
     }
 }
 
-TEST_F(HostileWorkbookTest, AnXlsThatLibfreexlMisreadsIsReadOnlyInTheChild)
+TEST_F(HostileWorkbookTest, XlsFilesThatBreakLibfreexlEndInAMessage)
 {
-    // Found by the .xls fuzzing target: libfreexl reads before a stack buffer
-    // while converting its text. Read in the child, it ends in a message.
-    const QString path = fixture(QStringLiteral("freexl_stack_underflow.xls"));
-    SheetData sheet;
-    QString error;
-    EXPECT_FALSE(readActiveSheetIsolated(path, &sheet, &error));
-    EXPECT_FALSE(error.isEmpty());
-    EXPECT_EQ(sheet.rowCount(), 0);
+    // Found by the .xls fuzzing target. Our own outline reader refuses the
+    // first two before libfreexl reads them; the others get past it: libfreexl
+    // over-reads a heap buffer (as the sanitizers show; here it then gives up)
+    // or crashes, which ends only the child.
+    const struct {
+        const char* fixture;
+        const char* says;
+    } cases[] = {
+        // A directory chain that comes back on itself; libfreexl reads on
+        // and under-reads a stack buffer converting text.
+        {"freexl_stack_underflow.xls", "已损坏"},
+        // A record longer than the stream; libfreexl copies 128 KiB past its buffer.
+        {"freexl_heap_overread.xls", "已损坏"},
+        {"freexl_heap_overread_open.xls", "没有工作表"},
+        // Sound structure, damaged globals: libfreexl dies of SIGSEGV while opening it.
+        {"freexl_segv.xls", "异常终止"},
+    };
+    for (const auto& c : cases) {
+        const QString path = fixture(QString::fromLatin1(c.fixture));
+        SheetData sheet;
+        QString error;
+        EXPECT_FALSE(readActiveSheetIsolated(path, &sheet, &error)) << c.fixture;
+        EXPECT_TRUE(error.contains(QString::fromUtf8(c.says))) << c.fixture << ": " << error.toStdString();
+        EXPECT_EQ(sheet.rowCount(), 0) << c.fixture;
+    }
 }

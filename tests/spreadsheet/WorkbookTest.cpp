@@ -1,5 +1,6 @@
 // Reading workbooks: the .xlsx files our writer makes, .xlsx parts written by
 // hand the way other programs write them, and a small .xls file.
+#include "spreadsheet/SheetReaderProcess.h"
 #include "spreadsheet/WorkbookReader.h"
 #include "spreadsheet/XlsxReader.h"
 #include "spreadsheet/XlsxWriter.h"
@@ -199,6 +200,28 @@ TEST_F(WorkbookTest, ReadsXlsWorkbook)
 
     ASSERT_TRUE(reader->readSheet(QStringLiteral("Other"), &sheet, &error));
     EXPECT_EQ(sheet.cell(0, 0), QVariant(QStringLiteral("only")));
+}
+
+TEST_F(WorkbookTest, TakesTheSheetThatWasActiveInAnXls)
+{
+    const struct {
+        const char* fixture;
+        int active;
+    } cases[] = {{"books.xls", 0}, {"active_second.xls", 1}, {"active_third.xls", 2}};
+    for (const auto& c : cases) {
+        const QString path = file(QString::fromLatin1(c.fixture));
+        ASSERT_TRUE(QFile::copy(QStringLiteral(":/fixtures/") + QLatin1String(c.fixture), path));
+        QString error;
+        auto reader = WorkbookReader::open(path, &error);
+        ASSERT_TRUE(reader) << error.toStdString();
+        EXPECT_EQ(reader->activeSheetIndex(), c.active) << c.fixture;
+
+        // The import reads through the child program.
+        SheetData sheet;
+        ASSERT_TRUE(readActiveSheetIsolated(path, &sheet, &error)) << error.toStdString();
+        EXPECT_EQ(sheet.name, QStringLiteral("图书")) << c.fixture;
+        EXPECT_EQ(sheet.cell(1, 1), QVariant(QStringLiteral("三国演义"))) << c.fixture;
+    }
 }
 
 TEST_F(WorkbookTest, RefusesWhatIsNotAWorkbook)

@@ -130,3 +130,47 @@ TEST_F(GridTextSearchTest, IndexFollowsChangesAndComesWithTheUpgrade)
         t.db().exec(QStringLiteral("set enable_seqscan = on"));
     }
 }
+
+// An import batch holds the index and fills it at its end: afterwards the
+// index finds exactly what a scan finds, also for rows changed or deleted
+// while it was held, and nothing of the holding is left.
+TEST_F(GridTextSearchTest, AHeldIndexIsExactWhenTheBatchCommits)
+{
+    Db& db = t.db();
+    db.transact([&] {
+        schema::holdTextIndexes(db);
+        db.execute(QStringLiteral("insert into 图书(编号, 名称) values ('B20', '批量导入的书')"));
+        db.execute(QStringLiteral("insert into 图书(编号, 名称) values ('B21', '批量导入后改名')"));
+        db.execute(QStringLiteral("update 图书 set 名称 = '改名之后的书' where 编号 = 'B21'"));
+        db.execute(QStringLiteral("insert into 图书(编号, 名称) values ('B22', '批量导入又删去')"));
+        db.execute(QStringLiteral("delete from 图书 where 编号 = 'B22'"));
+        db.execute(QStringLiteral("delete from 图书 where 编号 = 'B6'"));            // indexed before the hold
+        db.execute(QStringLiteral("update 图书 set 名称 = '数据结构新编' where 编号 = 'B1'")); // likewise
+        schema::releaseTextIndexes(db);
+    });
+    DataGrid indexed(db);
+    indexed.setKeyField(QStringLiteral("编号"));
+    indexed.useTextIndexOf(QStringLiteral("图书"), QStringLiteral("编号"));
+    indexed.setQuery(QStringLiteral("select 编号, 名称 from 图书"));
+    DataGrid scanned(db);
+    scanned.setKeyField(QStringLiteral("编号"));
+    scanned.setQuery(QStringLiteral("select 编号, 名称 from 图书"));
+    const QList<std::pair<const char*, QStringList>> cases{
+        {"批量导入", {"B20"}}, {"改名之后", {"B21"}}, {"导入后改名", {}}, {"又删去", {}},
+        {"据库原", {}},        {"结构新编", {"B1"}},  {"与算法", {}},
+    };
+    for (const auto& [text, keys] : cases) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(found(indexed, QStringLiteral("名称"), QString::fromUtf8(text)), keys);
+        EXPECT_EQ(found(scanned, QStringLiteral("名称"), QString::fromUtf8(text)), keys);
+        indexed.clearFilters();
+        scanned.clearFilters();
+    }
+    if (db.kind() == DbEngine::Sqlite) {
+        // The index's own structure is sound, and no hold is left behind.
+        for (const schema::TextIndex& index : schema::textIndexes())
+            EXPECT_NO_THROW(db.exec(QStringLiteral("insert into %1_fts(%1_fts) values ('integrity-check')").arg(index.table)));
+        EXPECT_EQ(db.scalar(QStringLiteral("select (select count(*) from fts_hold) + (select count(*) from fts_pending)")),
+                  QVariant(0));
+    }
+}
