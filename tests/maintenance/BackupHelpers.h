@@ -98,6 +98,18 @@ inline QString damagedCopy(const QString& file, const QString& folder)
     QFile f(copy);
     EXPECT_TRUE(f.open(QIODevice::ReadWrite));
     const qint64 size = f.size();
+    const QByteArray head = f.read(18);
+    if (head.startsWith("SQLite format 3")) {
+        // Every page after the first loses its page header, so the damage
+        // lands in pages in use whatever the file's layout.
+        const int pageField = uchar(head[16]) << 8 | uchar(head[17]);
+        const int pageSize = pageField == 1 ? 65536 : pageField;
+        for (qint64 at = pageSize; at < size; at += pageSize) {
+            f.seek(at);
+            f.write(QByteArray(12, '\x5a'));
+        }
+        return copy;
+    }
     for (const qint64 at : {size / 3, size / 2, size * 2 / 3, size - 200}) {
         f.seek(at);
         f.write(QByteArray(64, '\x5a'));

@@ -189,8 +189,9 @@ TEST(Restore, RefusesWhatIsNotASoundBackupOfThisKindAndChangesNothing)
     }
     EXPECT_EQ(contentsOf(d.db()), before);
     EXPECT_EQ(keptFiles(d, folder.path()), QStringList{});
-    if (embedded)
+    if (embedded) {
         EXPECT_EQ(test::locksHeldOn(d.t.location().path), locks);
+    }
     EXPECT_EQ(restore.problemWith(good), QString());
 }
 
@@ -228,8 +229,9 @@ TEST(BackupWindow, RestoresTheChosenBackupAfterConfirmation)
     EXPECT_TRUE(prompt.messages[1].startsWith(QStringLiteral("恢复成功!"))) << qPrintable(prompt.messages[1]);
     EXPECT_TRUE(prompt.messages[1].contains(kept[0]));
     EXPECT_EQ(contentsOf(d.db()), backedUp);
-    if (d.db().kind() == DbEngine::Sqlite)
+    if (d.db().kind() == DbEngine::Sqlite) {
         EXPECT_EQ(test::locksHeldOn(d.t.location().path), locks);
+    }
 
     // A file picked outside the list, and damaged: refused after the confirmation.
     const QString damaged = test::damagedCopy(folder.filePath(Backup::fileName(d.db().kind(), test::testNow())), folder.path());
