@@ -13,6 +13,7 @@
 // without 200 KB photographs (peak memory in MB).
 #include "BareTable.h"
 #include "BenchData.h"
+#include "BenchRatio.h"
 
 #include "db/Db.h"
 #include "readers/Readers.h"
@@ -98,20 +99,6 @@ void reportAgainst(benchmark::State& state, const QString& bare, double total, b
 
 #define NEED_DB(state) SHELVAR_BENCH_DB(state, (bench::Sizes{kBooks, 0, 0}))
 
-qint64 readAll(QSqlQuery& q)
-{
-    if (!q.exec())
-        throw DbError(QStringLiteral("bare query failed"));
-    qint64 rows = 0;
-    const int fields = q.record().count();
-    while (q.next()) {
-        for (int i = 0; i < fields; ++i)
-            benchmark::DoNotOptimize(q.value(i));
-        ++rows;
-    }
-    return rows;
-}
-
 void bareStatement(benchmark::State& state, const QString& name, const QString& sql, const QVariantList& params = {})
 {
     NEED_DB(state);
@@ -119,11 +106,8 @@ void bareStatement(benchmark::State& state, const QString& name, const QString& 
     q.setForwardOnly(true);
     q.prepare(sql);
     double total = 0;
-    for (auto _ : state) {
-        for (const QVariant& p : params)
-            q.addBindValue(p);
-        total += timed([&] { benchmark::DoNotOptimize(readAll(q)); });
-    }
+    for (auto _ : state)
+        total += timed([&] { benchmark::DoNotOptimize(bench::readAllRows(q, params, *db)); });
     setBare(state, name, total);
 }
 

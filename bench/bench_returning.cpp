@@ -10,6 +10,7 @@
 // and returns per second from four workstations at once on one reader and
 // one title, with the counters checked against the loan rows ("lost").
 #include "BenchData.h"
+#include "BenchRatio.h"
 
 #include "circulation/BkReturnUt.h"
 #include "circulation/DueRecordUt.h"
@@ -125,21 +126,6 @@ void bind(Db& db, QSqlQuery& q, const QVariantList& params)
         q.addBindValue(db.dialect().bindable(p));
 }
 
-qint64 readAll(QSqlQuery& q)
-{
-    if (!q.exec())
-        throw DbError(QStringLiteral("bare statement failed"));
-    qint64 rows = 0;
-    const int fields = q.record().count();
-    while (q.next()) {
-        for (int i = 0; i < fields; ++i)
-            benchmark::DoNotOptimize(q.value(i));
-        ++rows;
-    }
-    q.finish();
-    return rows;
-}
-
 // A reader and an item that have open loans.
 QString openLoanValue(Db& db, const char* column)
 {
@@ -172,10 +158,8 @@ void BM_Return_Search(benchmark::State& state)
     for (auto _ : state) {
         paired.iteration(
             [&] {
-                bind(*db, search, statement->params);
-                benchmark::DoNotOptimize(readAll(search));
-                bind(*db, shelf, {item});
-                benchmark::DoNotOptimize(readAll(shelf));
+                benchmark::DoNotOptimize(bench::readAllRows(search, statement->params, *db));
+                benchmark::DoNotOptimize(bench::readAllRows(shelf, {item}, *db));
             },
             [&] { w.Button4Click(); });
         if (w.grid->model()->rowCount() < 1 || w.Edit4->text().isEmpty())
@@ -299,8 +283,7 @@ void BM_Overdue_Open(benchmark::State& state)
         std::unique_ptr<DataGridModel> model;
         paired.iteration(
             [&] {
-                bind(*db, bare, TDueRecordFm::overdueParams(today));
-                benchmark::DoNotOptimize(readAll(bare));
+                benchmark::DoNotOptimize(bench::readAllRows(bare, TDueRecordFm::overdueParams(today), *db));
             },
             [&] {
                 if (window) {
