@@ -14,3 +14,9 @@ echo "== tests on SQLite"
 
 echo "== tests on PostgreSQL"
 (cd "$BUILD" && SHELVAR_TEST_ENGINE=postgres QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j "$JOBS")
+
+# The copy of a generated library of 310,000 rows into the server, every row
+# compared: about two minutes, so it runs once here, beyond ctest's per-test limit.
+echo "== copy of a generated library into PostgreSQL"
+(cd "$BUILD" && SHELVAR_COPY_AT_SIZE=1 SHELVAR_TEST_ENGINE=postgres QT_QPA_PLATFORM=offscreen \
+  ./tests/test_db --gtest_filter='DatabaseCopy.ALargeLibraryArrivesWithEveryRowEqual')

@@ -164,7 +164,7 @@ TEST(DatabaseCopy, RefusesATargetWithTablesAndLeavesNothingHalfDone)
 
 // A generated library of 100,000 books, 10,000 readers and 200,000 loans
 // (the benchmarks' generator, made once under /tmp/shelvar-bench). About
-// two minutes in all, so it runs when SHELVAR_COPY_AT_SIZE is set.
+// two minutes in all, so scripts/run-tests.sh runs it apart, with SHELVAR_COPY_AT_SIZE set.
 TEST(DatabaseCopy, ALargeLibraryArrivesWithEveryRowEqual)
 {
     if (!TestDb::onPostgres())
