@@ -78,7 +78,6 @@ void BM_StartupToLoginWindow(benchmark::State& state)
         if (login->Edit1->text() != QLatin1String("6039"))
             state.SkipWithError("the default password was not filled in");
         login.reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         state.ResumeTiming();
     }
 }
