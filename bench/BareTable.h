@@ -4,12 +4,15 @@
 // statement's rows by a minimal model, so that a painted grid can be set
 // beside the same Qt work without the grid's own.
 
+#include "BenchRatio.h"
+
 #include <QAbstractTableModel>
 #include <QCoreApplication>
 #include <QHeaderView>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTableView>
+#include <memory>
 
 namespace shelvar::bench {
 
@@ -93,5 +96,28 @@ struct BareTable {
             showExposed(view);
     }
 };
+
+// Times the bare statement's rows shown and painted in a plain table of the
+// window's size, and records the mean: a new table each time for a window's
+// opening, else one table shown again (a search or a sort in an open window).
+inline void timePlainTable(benchmark::State& state, Db& db, const QString& sql, const QVariantList& params,
+                           bool newTableEachTime, BareTimes& times, int width = 1200, int height = 760)
+{
+    QSqlQuery q(db.connection());
+    q.setForwardOnly(true);
+    q.prepare(sql);
+    auto table = std::make_unique<BareTable>(width, height);
+    IterationTimer timer(state);
+    for (auto _ : state) {
+        timer.start();
+        if (newTableEachTime)
+            table = std::make_unique<BareTable>(width, height);
+        for (const QVariant& p : params)
+            q.addBindValue(db.dialect().bindable(p));
+        table->showRows(q);
+        timer.stop();
+    }
+    times.record(state, timer.total());
+}
 
 } // namespace shelvar::bench

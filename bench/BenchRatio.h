@@ -1,5 +1,6 @@
 #pragma once
 
+#include "BenchData.h"
 #include "db/Db.h"
 
 #include <QSqlQuery>
@@ -11,7 +12,8 @@
 
 // What the list benchmarks share: timing an iteration, running the bare
 // statement, and the x_bare counter that sets a path beside its bare
-// statement measured in the same run.
+// statement measured in the same run. Their arguments are the case, then the
+// engine (0 SQLite, 1 PostgreSQL).
 namespace shelvar::bench {
 
 inline double secondsSince(const std::chrono::steady_clock::time_point& start)
@@ -57,6 +59,26 @@ inline qint64 readAllRows(QSqlQuery& q, const QVariantList& params, const Db& db
     return rows;
 }
 
+// The shared generated database of the run's engine, or nullptr with the run skipped.
+inline Db* caseDatabase(benchmark::State& state, const Sizes& sizes)
+{
+    Db* db = sharedDatabase(int(state.range(1)), sizes);
+    if (!db)
+        state.SkipWithError("no PostgreSQL server: set SHELVAR_PG_HOST");
+    return db;
+}
+
+// "<case> <engine> on <count> <things>" as the run's label.
+inline void labelCase(benchmark::State& state, const char* caseName, int count, const char* things)
+{
+    state.SetLabel(QStringLiteral("%1 %2 on %3 %4")
+                       .arg(QString::fromUtf8(caseName),
+                            state.range(1) == 0 ? QStringLiteral("sqlite") : QStringLiteral("postgres"))
+                       .arg(count)
+                       .arg(QString::fromUtf8(things))
+                       .toStdString());
+}
+
 // Mean seconds of each bare statement by (case, engine); the benchmarks'
 // arguments are the case then the engine.
 class BareTimes {
@@ -78,5 +100,21 @@ private:
     static std::pair<int, int> key(const benchmark::State& state) { return {int(state.range(0)), int(state.range(1))}; }
     std::map<std::pair<int, int>, double> times_;
 };
+
+// Times the bare statement, every value of every row read, and records its mean.
+inline void timeBareStatement(benchmark::State& state, Db& db, const QString& sql, const QVariantList& params,
+                              BareTimes& times)
+{
+    QSqlQuery q(db.connection());
+    q.setForwardOnly(true);
+    q.prepare(sql);
+    IterationTimer timer(state);
+    for (auto _ : state) {
+        timer.start();
+        benchmark::DoNotOptimize(readAllRows(q, params, db));
+        timer.stop();
+    }
+    times.record(state, timer.total());
+}
 
 } // namespace shelvar::bench

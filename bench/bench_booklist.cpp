@@ -89,11 +89,7 @@ bench::BareTimes g_painted;
 
 void label(benchmark::State& state)
 {
-    state.SetLabel(QStringLiteral("%1 %2 on %3 books")
-                       .arg(QString::fromUtf8(caseName(int(state.range(0)))),
-                            state.range(1) == 0 ? QStringLiteral("sqlite") : QStringLiteral("postgres"))
-                       .arg(bookCount())
-                       .toStdString());
+    bench::labelCase(state, caseName(int(state.range(0))), bookCount(), "books");
 }
 
 // The statement the bare figure runs for a case.
@@ -116,13 +112,9 @@ std::pair<QString, QVariantList> bareStatement(Db& db, int c)
     }
 }
 
-// The engine is the second argument (the first is the case).
 Db* openDb(benchmark::State& state)
 {
-    Db* db = bench::sharedDatabase(int(state.range(1)), sizes());
-    if (!db)
-        state.SkipWithError("no PostgreSQL server: set SHELVAR_PG_HOST");
-    return db;
+    return bench::caseDatabase(state, sizes());
 }
 
 PreparedReport renderLabels(const ReportDataSource& rows)
@@ -137,6 +129,12 @@ void BM_Bare(benchmark::State& state)
     if (!db)
         return;
     const auto [sql, params] = bareStatement(*db, c);
+    if (c != Labels) {
+        bench::timeBareStatement(state, *db, sql, params, g_bare);
+        label(state);
+        return;
+    }
+    // The same rendering and PDF over the rows a plain select reads.
     QSqlQuery q(db->connection());
     q.setForwardOnly(true);
     q.prepare(sql);
@@ -144,20 +142,15 @@ void BM_Bare(benchmark::State& state)
     bench::IterationTimer timer(state);
     for (auto _ : state) {
         timer.start();
-        if (c == Labels) {
-            // The same rendering and PDF over the rows a plain select reads.
-            QList<QSqlRecord> records;
-            for (const QVariant& p : params)
-                q.addBindValue(db->dialect().bindable(p));
-            q.exec();
-            while (q.next())
-                records << q.record();
-            q.finish();
-            const RecordDataSource rows(records);
-            exportReportPdf(renderLabels(rows), dir.filePath(QStringLiteral("bare.pdf")));
-        } else {
-            benchmark::DoNotOptimize(bench::readAllRows(q, params, *db));
-        }
+        QList<QSqlRecord> records;
+        for (const QVariant& p : params)
+            q.addBindValue(db->dialect().bindable(p));
+        q.exec();
+        while (q.next())
+            records << q.record();
+        q.finish();
+        const RecordDataSource rows(records);
+        exportReportPdf(renderLabels(rows), dir.filePath(QStringLiteral("bare.pdf")));
         timer.stop();
     }
     g_bare.record(state, timer.total());
@@ -176,21 +169,7 @@ void BM_Painted(benchmark::State& state)
     if (!db)
         return;
     const auto [sql, params] = bareStatement(*db, c);
-    QSqlQuery q(db->connection());
-    q.setForwardOnly(true);
-    q.prepare(sql);
-    auto table = std::make_unique<bench::BareTable>(1200, 760);
-    bench::IterationTimer timer(state);
-    for (auto _ : state) {
-        timer.start();
-        if (c == Open)
-            table = std::make_unique<bench::BareTable>(1200, 760);
-        for (const QVariant& p : params)
-            q.addBindValue(db->dialect().bindable(p));
-        table->showRows(q);
-        timer.stop();
-    }
-    g_painted.record(state, timer.total());
+    bench::timePlainTable(state, *db, sql, params, c == Open, g_painted);
     label(state);
 }
 BENCHMARK(BM_Painted)->ArgsProduct({{Open, Title1, Title2, Title3, Py1, Py2, Py3, HeaderSort}, {0, 1}})

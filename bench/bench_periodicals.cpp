@@ -6,6 +6,10 @@
 //   contains on 名称, 1, 2 and 3+ characters             vs  the same condition, first 64 by 编号
 //   an exact 条形码 search                                vs  the same condition, first 64 by 编号
 //   a header sort on 入库时间 of every issue             vs  the sorted first 64
+// (the model alone as well for the opening and the searches), and each painted
+// figure also beside the bare statement's rows painted in a plain QTableView of
+// the window's size (counter x_painted = list / plain table).
+#include "BareTable.h"
 #include "BenchData.h"
 #include "BenchRatio.h"
 
@@ -15,6 +19,7 @@
 #include "db/Clock.h"
 #include "db/Db.h"
 #include "widgets/DataGrid.h"
+#include "widgets/DataGridModel.h"
 #include "widgets/WindowRegistry.h"
 
 #include <QApplication>
@@ -67,15 +72,14 @@ const char* caseName(int c)
     return names[c];
 }
 
+// The bare figures by (case, engine): the statement alone, and its rows
+// painted in a plain table of the window's size.
 bench::BareTimes g_bare;
+bench::BareTimes g_painted;
 
 void label(benchmark::State& state)
 {
-    state.SetLabel(QStringLiteral("%1 %2 on %3 issues")
-                       .arg(QString::fromUtf8(caseName(int(state.range(0)))),
-                            state.range(1) == 0 ? QStringLiteral("sqlite") : QStringLiteral("postgres"))
-                       .arg(issueCount())
-                       .toStdString());
+    bench::labelCase(state, caseName(int(state.range(0))), issueCount(), "issues");
 }
 
 BookQuery searchQuery(Db& db, int c)
@@ -101,32 +105,63 @@ std::pair<QString, QVariantList> bareStatement(Db& db, int c)
 
 Db* openDb(benchmark::State& state)
 {
-    Db* db = bench::sharedDatabase(int(state.range(1)), sizes());
-    if (!db)
-        state.SkipWithError("no PostgreSQL server: set SHELVAR_PG_HOST");
-    return db;
+    return bench::caseDatabase(state, sizes());
 }
 
 void BM_Bare(benchmark::State& state)
+{
+    Db* db = openDb(state);
+    if (!db)
+        return;
+    const auto [sql, params] = bareStatement(*db, int(state.range(0)));
+    bench::timeBareStatement(state, *db, sql, params, g_bare);
+    label(state);
+}
+BENCHMARK(BM_Bare)->ArgsProduct({benchmark::CreateDenseRange(0, CaseCount - 1, 1), {0, 1}})
+    ->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The bare statement's rows painted in a plain table: a new table for the
+// opening, one table shown again for the searches and the sort.
+void BM_Painted(benchmark::State& state)
 {
     const int c = int(state.range(0));
     Db* db = openDb(state);
     if (!db)
         return;
     const auto [sql, params] = bareStatement(*db, c);
-    QSqlQuery q(db->connection());
-    q.setForwardOnly(true);
-    q.prepare(sql);
-    bench::IterationTimer timer(state);
-    for (auto _ : state) {
-        timer.start();
-        benchmark::DoNotOptimize(bench::readAllRows(q, params, *db));
-        timer.stop();
-    }
-    g_bare.record(state, timer.total());
+    bench::timePlainTable(state, *db, sql, params, c == Open, g_painted);
     label(state);
 }
-BENCHMARK(BM_Bare)->ArgsProduct({benchmark::CreateDenseRange(0, CaseCount - 1, 1), {0, 1}})
+BENCHMARK(BM_Painted)->ArgsProduct({benchmark::CreateDenseRange(0, CaseCount - 1, 1), {0, 1}})
+    ->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The opening and the searches without a widget: the grid's model alone,
+// keyed as the window keys it. Measured before the window, whose totals
+// (summed on a connection of their own) would still load the server.
+void BM_Model(benchmark::State& state)
+{
+    const int c = int(state.range(0));
+    Db* db = openDb(state);
+    if (!db)
+        return;
+    bench::IterationTimer timer(state);
+    for (auto _ : state) {
+        DataGridModel model(*db);
+        model.setKeyField(QStringLiteral("编号"), GridKey::NeverEmpty);
+        timer.start();
+        if (c == Open) {
+            model.setQuery(PeriodicalList::allSql());
+        } else {
+            const BookQuery q = searchQuery(*db, c);
+            model.setQuery(q.sql, q.params);
+        }
+        benchmark::DoNotOptimize(model.value(0, 0));
+        timer.stop();
+    }
+    g_bare.compare(state, timer.total());
+    label(state);
+}
+BENCHMARK(BM_Model)->ArgsProduct({{Open, Title1, Title2, Title3, Barcode}, {0, 1}})
     ->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_List(benchmark::State& state)
@@ -144,8 +179,7 @@ void BM_List(benchmark::State& state)
     std::unique_ptr<TQkSearchFm> shown;
     if (c != Open) {
         shown = std::make_unique<TQkSearchFm>(*db, login, clock, registry);
-        shown->show();
-        QApplication::processEvents();
+        bench::showExposed(*shown);
     }
     bench::IterationTimer timer(state);
     for (auto _ : state) {
@@ -156,8 +190,7 @@ void BM_List(benchmark::State& state)
         timer.start();
         if (c == Open) {
             TQkSearchFm w(*db, login, clock, registry);
-            w.show();
-            w.grid->view()->viewport()->repaint();
+            bench::showExposed(w);
             benchmark::DoNotOptimize(w.grid->value(0, QStringLiteral("编号")));
             timer.stop();
             continue; // the window closes outside the figure
@@ -177,6 +210,7 @@ void BM_List(benchmark::State& state)
         timer.stop();
     }
     g_bare.compare(state, timer.total());
+    g_painted.compare(state, timer.total(), "x_painted");
     label(state);
 }
 BENCHMARK(BM_List)->ArgsProduct({benchmark::CreateDenseRange(0, CaseCount - 1, 1), {0, 1}})

@@ -74,7 +74,7 @@ TQkSearchFm::TQkSearchFm(Db& db, const LoginState& state, const Clock& clock, Wi
                       {"物品级别", "物品级别", true}, {"二级分类", "二级分类", true}, {"py", "py", true},
                       {"来源", "来源", true}, {"捐赠人", "捐赠人", true}, {"登记人", "登记人", true},
                       {"预定状况", "预定状况", true}, {"预定到期时间", "预定到期时间", true}});
-    grid->setKeyField(QStringLiteral("编号"));
+    grid->setKeyField(QStringLiteral("编号"), GridKey::NeverEmpty);
     grid->useTextIndexOf(QStringLiteral("期刊"), QStringLiteral("编号"));
     grid->setSummaries({{QStringLiteral("编号"), GridSummary::Kind::Count, GridFormat::Integer},
                         {QStringLiteral("数量"), GridSummary::Kind::Sum, GridFormat::Integer}});
