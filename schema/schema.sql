@@ -89,9 +89,9 @@ create table 期刊 (
   预定状况 {TEXT},
   预定到期时间 {DATETIME}
 );
-create index 期刊_条形码 on 期刊(条形码);
-create index 期刊_入库时间 on 期刊(入库时间);
-create index 期刊_预定到期时间 on 期刊(预定到期时间);
+create index 期刊_条形码_编号 on 期刊(条形码, 编号);
+create index 期刊_入库时间_编号 on 期刊(入库时间, 编号);
+create index 期刊_预定到期时间_编号 on 期刊(预定到期时间, 编号);
 
 create table 读者库 (
   读者编号 {TEXT} not null primary key,

@@ -198,12 +198,12 @@ void indexBookPinyin(Db& db)
 // A sort on one of these columns orders ties by 编号: with the 编号 in the
 // index the engine reads a sorted page in order instead of sorting each run
 // of equal values. Each index takes the place of the column's own.
-void indexBookSortsWithKey(Db& db)
+void indexSortsWithKey(Db& db, const QString& table, std::initializer_list<const char*> columns)
 {
-    for (const char* column : {"条形码", "分类号", "入库时间", "isbn", "预定到期时间"}) {
+    for (const char* column : columns) {
         const QString c = QString::fromUtf8(column);
-        db.exec(QStringLiteral("create index if not exists 图书_%1_编号 on 图书(%1, 编号)").arg(c));
-        db.exec(QStringLiteral("drop index if exists 图书_%1").arg(c));
+        db.exec(QStringLiteral("create index if not exists %1_%2_编号 on %1(%2, 编号)").arg(table, c));
+        db.exec(QStringLiteral("drop index if exists %1_%2").arg(table, c));
     }
 }
 
@@ -227,7 +227,8 @@ const std::vector<Step>& steps()
                  for (const QString& statement : db.dialect().textIndexKeeping(index.table, index.columns))
                      db.exec(statement);
          }},
-        {7, [](Db& db) { indexBookSortsWithKey(db); }},
+        {7, [](Db& db) { indexSortsWithKey(db, QStringLiteral("图书"), {"条形码", "分类号", "入库时间", "isbn", "预定到期时间"}); }},
+        {8, [](Db& db) { indexSortsWithKey(db, QStringLiteral("期刊"), {"条形码", "入库时间", "预定到期时间"}); }},
     };
     return all;
 }

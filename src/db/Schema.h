@@ -16,7 +16,7 @@ class Db;
 // version kept in the one row of shelvar_schema.
 namespace schema {
 
-inline constexpr int kCurrentVersion = 7;
+inline constexpr int kCurrentVersion = 8;
 
 struct Step {
     int version;

@@ -200,28 +200,34 @@ TEST(Schema, AnOlderCatalogueGainsTheIndexesOfReservationExpiry)
     TestDb t;
     Db& db = t.db();
     db.exec(QStringLiteral("drop index 图书_预定到期时间_编号"));
-    db.exec(QStringLiteral("drop index 期刊_预定到期时间"));
+    db.exec(QStringLiteral("drop index 期刊_预定到期时间_编号"));
     db.execute(QStringLiteral("update shelvar_schema set version = 4"));
     EXPECT_EQ(schema::migrate(db), schema::kCurrentVersion - 4);
     EXPECT_THROW(db.exec(QStringLiteral("create index 图书_预定到期时间_编号 on 图书(预定到期时间, 编号)")), DbError);
-    EXPECT_THROW(db.exec(QStringLiteral("create index 期刊_预定到期时间 on 期刊(预定到期时间)")), DbError);
+    EXPECT_THROW(db.exec(QStringLiteral("create index 期刊_预定到期时间_编号 on 期刊(预定到期时间, 编号)")), DbError);
 }
 
-TEST(Schema, AnOlderCatalogueGainsTheSortIndexesThatHoldTheBookNumber)
+TEST(Schema, AnOlderCatalogueGainsTheSortIndexesThatHoldTheItemNumber)
 {
     TestDb t;
     Db& db = t.db();
-    const QStringList columns{QStringLiteral("条形码"), QStringLiteral("分类号"), QStringLiteral("入库时间"),
-                              QStringLiteral("isbn"), QStringLiteral("预定到期时间")};
+    const QList<std::pair<QString, QStringList>> sorts{
+        {QStringLiteral("图书"),
+         {QStringLiteral("条形码"), QStringLiteral("分类号"), QStringLiteral("入库时间"), QStringLiteral("isbn"),
+          QStringLiteral("预定到期时间")}},
+        {QStringLiteral("期刊"), {QStringLiteral("条形码"), QStringLiteral("入库时间"), QStringLiteral("预定到期时间")}}};
     // The shape before: one index of each column alone.
-    for (const QString& c : columns) {
-        db.exec(QStringLiteral("drop index 图书_%1_编号").arg(c));
-        db.exec(QStringLiteral("create index 图书_%1 on 图书(%1)").arg(c));
-    }
+    for (const auto& [table, columns] : sorts)
+        for (const QString& c : columns) {
+            db.exec(QStringLiteral("drop index %1_%2_编号").arg(table, c));
+            db.exec(QStringLiteral("create index %1_%2 on %1(%2)").arg(table, c));
+        }
     db.execute(QStringLiteral("update shelvar_schema set version = 5"));
     EXPECT_EQ(schema::migrate(db), schema::kCurrentVersion - 5);
-    for (const QString& c : columns) {
-        EXPECT_THROW(db.exec(QStringLiteral("create index 图书_%1_编号 on 图书(%1, 编号)").arg(c)), DbError) << c.toStdString();
-        EXPECT_THROW(db.exec(QStringLiteral("drop index 图书_%1").arg(c)), DbError) << c.toStdString();
-    }
+    for (const auto& [table, columns] : sorts)
+        for (const QString& c : columns) {
+            const std::string which = (table + u' ' + c).toStdString();
+            EXPECT_THROW(db.exec(QStringLiteral("create index %1_%2_编号 on %1(%2, 编号)").arg(table, c)), DbError) << which;
+            EXPECT_THROW(db.exec(QStringLiteral("drop index %1_%2").arg(table, c)), DbError) << which;
+        }
 }

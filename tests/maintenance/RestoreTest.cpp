@@ -38,8 +38,8 @@ QString backUp(Db& db, const QString& folder, int second = 0)
 int schemaIndexes(const Db& db)
 {
     return db.scalar(db.kind() == DbEngine::Sqlite
-                         ? QStringLiteral("select count(*) from sqlite_master where name = '期刊_预定到期时间'")
-                         : QStringLiteral("select count(*) from pg_indexes where indexname = '期刊_预定到期时间'"))
+                         ? QStringLiteral("select count(*) from sqlite_master where name = '期刊_预定到期时间_编号'")
+                         : QStringLiteral("select count(*) from pg_indexes where indexname = '期刊_预定到期时间_编号'"))
         .toInt();
 }
 
@@ -92,7 +92,7 @@ TEST(Restore, AnOlderBackupIsUpgradedAfterwards)
     QTemporaryDir folder;
     // The shape of version 4: without the reservation indexes.
     d.db().exec(QStringLiteral("drop index 图书_预定到期时间_编号"));
-    d.db().exec(QStringLiteral("drop index 期刊_预定到期时间"));
+    d.db().exec(QStringLiteral("drop index 期刊_预定到期时间_编号"));
     d.db().execute(QStringLiteral("update shelvar_schema set version = 4"));
     const QString old = backUp(d.db(), folder.path());
     ASSERT_EQ(schema::migrate(d.db()), schema::kCurrentVersion - 4);
