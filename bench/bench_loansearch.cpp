@@ -7,6 +7,7 @@
 // by the bare statement in the same run; the footer totals are measured apart,
 // beside their bare aggregate.
 #include "BenchData.h"
+#include "BenchRatio.h"
 
 #include "admin/LoanRecords.h"
 #include "db/Db.h"
@@ -68,11 +69,9 @@ const QList<GridSummary> kSummaries{{QStringLiteral("价格"), GridSummary::Kind
 
 void BM_LoanSearch_Grid(benchmark::State& state)
 {
-    Db* db = bench::sharedDatabase(int(state.range(1)), sizes());
-    if (!db) {
-        state.SkipWithError("no PostgreSQL server: set SHELVAR_PG_HOST");
+    Db* db = bench::caseDatabase(state, sizes());
+    if (!db)
         return;
-    }
     const LoanQuery q = search(int(state.range(0)));
     DataGrid grid(*db);
     grid.setKeyField(QStringLiteral("id"));
@@ -91,30 +90,17 @@ BENCHMARK(BM_LoanSearch_Grid)->ArgsProduct({{0, 1, 2, 3}, {0, 1}})->Unit(benchma
 // to the grid's page, every value of every row read.
 void BM_Baseline_FirstPage(benchmark::State& state)
 {
-    Db* db = bench::sharedDatabase(int(state.range(1)), sizes());
-    if (!db) {
-        state.SkipWithError("no PostgreSQL server: set SHELVAR_PG_HOST");
+    Db* db = bench::caseDatabase(state, sizes());
+    if (!db)
         return;
-    }
     const LoanQuery q = search(int(state.range(0)));
     QSqlQuery query(db->connection());
     query.setForwardOnly(true);
     query.prepare(q.sql + QStringLiteral(" order by id") + db->dialect().limit(DataGridModel::kPageSize));
     for (auto _ : state) {
-        for (const QVariant& p : q.params)
-            query.addBindValue(db->dialect().bindable(p));
-        query.exec();
-        int rows = 0;
-        while (query.next()) {
-            // Every column, as the grid reads every column of its page.
-            const int columns = query.record().count();
-            for (int c = 0; c < columns; ++c)
-                benchmark::DoNotOptimize(query.value(c));
-            ++rows;
-        }
-        if (rows < 1)
+        // Every column, as the grid reads every column of its page.
+        if (bench::readAllRows(query, q.params, *db) < 1)
             state.SkipWithError("no loan found");
-        query.finish();
     }
     label(state);
 }
@@ -123,11 +109,9 @@ BENCHMARK(BM_Baseline_FirstPage)->ArgsProduct({{0, 1, 2, 3}, {0, 1}})->Unit(benc
 // The footer: the count and the five sums, read after the first paint.
 void BM_LoanSearch_Totals(benchmark::State& state)
 {
-    Db* db = bench::sharedDatabase(int(state.range(1)), sizes());
-    if (!db) {
-        state.SkipWithError("no PostgreSQL server: set SHELVAR_PG_HOST");
+    Db* db = bench::caseDatabase(state, sizes());
+    if (!db)
         return;
-    }
     const LoanQuery q = search(int(state.range(0)));
     DataGrid grid(*db);
     grid.setKeyField(QStringLiteral("id"));
@@ -145,11 +129,9 @@ BENCHMARK(BM_LoanSearch_Totals)->ArgsProduct({{0, 1, 2, 3}, {0, 1}})->Unit(bench
 
 void BM_Baseline_Totals(benchmark::State& state)
 {
-    Db* db = bench::sharedDatabase(int(state.range(1)), sizes());
-    if (!db) {
-        state.SkipWithError("no PostgreSQL server: set SHELVAR_PG_HOST");
+    Db* db = bench::caseDatabase(state, sizes());
+    if (!db)
         return;
-    }
     const LoanQuery q = search(int(state.range(0)));
     const int at = q.sql.indexOf(QStringLiteral(" where "));
     const QString where = at < 0 ? QString() : q.sql.mid(at);
