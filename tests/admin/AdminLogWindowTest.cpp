@@ -7,6 +7,7 @@
 #include "spreadsheet/ExcelExport.h"
 #include "spreadsheet/WorkbookReader.h"
 #include "support/ScriptedPrompt.h"
+#include "support/ExportedSheet.h"
 #include "support/PdfText.h"
 #include "support/TestDb.h"
 #include "widgets/DataGrid.h"
@@ -73,16 +74,9 @@ TEST(AdminLogWindow, ExportsAndPrintsTheListedRecords)
     TAdminLogFm w(t.db(), clock);
     w.grid->sortBy(QStringLiteral("说明"), Qt::DescendingOrder);
 
-    QString opened;
-    const auto previous = setSpreadsheetLauncher([&](const QString& path) { opened = path; return true; });
-    w.ToolButton2->trigger();
-    setSpreadsheetLauncher(previous);
-    ASSERT_FALSE(opened.isEmpty());
-    QString error;
-    auto book = WorkbookReader::open(opened, &error);
-    ASSERT_TRUE(book) << qPrintable(error);
-    SheetData sheet;
-    ASSERT_TRUE(book->readSheet(0, &sheet, &error)) << qPrintable(error);
+    const auto exported = test::sheetOpenedBy(w.ToolButton2);
+    ASSERT_TRUE(exported);
+    const SheetData& sheet = *exported;
     ASSERT_EQ(sheet.rowCount(), 4);
     EXPECT_EQ(cellText(sheet.cell(0, 1)), QStringLiteral("事件"));
     EXPECT_EQ(cellText(sheet.cell(1, 4)), QStringLiteral("读者编号：[R1],姓名:[王五],名称:[红楼梦]")); // in the shown order

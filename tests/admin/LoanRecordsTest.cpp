@@ -4,6 +4,7 @@
 #include "spreadsheet/ExcelExport.h"
 #include "spreadsheet/WorkbookReader.h"
 #include "support/Desk.h"
+#include "support/ExportedSheet.h"
 #include "support/PdfText.h"
 #include "support/ScriptedPrompt.h"
 #include "support/Together.h"
@@ -206,16 +207,9 @@ TEST(LoanSearchWindow, PrintsTheListWithItsTotalsAndExportsEveryColumn)
         EXPECT_TRUE(out.contains(QString::fromUtf8(piece))) << piece << "\n" << qPrintable(out);
     EXPECT_FALSE(out.contains(QStringLiteral("西游记")));
 
-    QString opened;
-    const auto previous = setSpreadsheetLauncher([&](const QString& path) { opened = path; return true; });
-    w.ToolButton3->trigger();
-    setSpreadsheetLauncher(previous);
-    ASSERT_FALSE(opened.isEmpty());
-    QString error;
-    auto book = WorkbookReader::open(opened, &error);
-    ASSERT_TRUE(book) << qPrintable(error);
-    SheetData sheet;
-    ASSERT_TRUE(book->readSheet(0, &sheet, &error)) << qPrintable(error);
+    const auto exported = test::sheetOpenedBy(w.ToolButton3);
+    ASSERT_TRUE(exported);
+    const SheetData& sheet = *exported;
     ASSERT_EQ(sheet.rowCount(), 3);
     EXPECT_EQ(cellText(sheet.cell(0, 0)), QStringLiteral("读者编号"));
     EXPECT_EQ(cellText(sheet.cell(0, 22)), QStringLiteral("押金")); // hidden columns are exported too

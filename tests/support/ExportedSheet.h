@@ -5,6 +5,7 @@
 #include "spreadsheet/WorkbookReader.h"
 #include "widgets/DataGridModel.h"
 
+#include <QAction>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <optional>
@@ -26,6 +27,26 @@ inline std::optional<SheetData> exportedSheet(DataGridModel& model, qint64 expec
     SheetData sheet;
     if (written != expectedRows || !reader || !reader->readSheet(0, &sheet, &error))
         return std::nullopt;
+    return sheet;
+}
+
+// The workbook a window's 转Excel action writes and hands to the spreadsheet
+// program, read back; nothing (the failure recorded) when it went wrong.
+inline std::optional<SheetData> sheetOpenedBy(QAction* exportAction)
+{
+    QString opened;
+    const auto previous = setSpreadsheetLauncher([&](const QString& path) { opened = path; return true; });
+    exportAction->trigger();
+    setSpreadsheetLauncher(previous);
+    EXPECT_FALSE(opened.isEmpty());
+    QString error;
+    auto book = WorkbookReader::open(opened, &error);
+    EXPECT_TRUE(book) << error.toStdString();
+    SheetData sheet;
+    if (!book || !book->readSheet(0, &sheet, &error)) {
+        ADD_FAILURE() << error.toStdString();
+        return std::nullopt;
+    }
     return sheet;
 }
 
