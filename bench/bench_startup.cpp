@@ -1,11 +1,23 @@
-// Start-up to a shown login window, to its first paint and to the
-// administrators listed (opening the configured database, the shape check and
-// the list run after the first paint; the default-password check runs on a
-// worker thread after that and is waited for outside the measurement).
-// Measured on a small catalogue and on 1,000,000 books: the figure must not
-// grow with the size of the database. Baselines: a bare Qt window of the
-// same shape shown and painted, and a bare point select on the same file.
+// Start-up to the login window, each figure beside a bare Qt window of the
+// same shape measured in the same run (x_bare), on 1,000 and on 1,000,000
+// books: the figures must not grow with the size of the database.
+//
+// Whole process: from starting the program to the login window's first paint
+// (and to the administrators listed), beside a bare Qt program that shows the
+// same shape and ends at its first paint. This is start-up as the operator
+// sees it: the libraries loaded, de.ini read, the window built and painted.
+//
+// In process: the window built, shown and painted, again and again. Nothing
+// runs between two iterations that a fresh start would not have run: the
+// preparation the first paint queues (opening the database, the names, the
+// argon2id default-password check on its worker thread, ~64 MB) belongs to
+// the start-up that is over, and run between iterations it left the caches
+// cold for the next window, which then read 1.7x the bare window where it is
+// the same without it. The names-listed figure includes the database opened;
+// the default-password pre-fill is checked once, after the timed loop.
+#include "BareLoginWindow.h"
 #include "BenchData.h"
+#include "BenchRatio.h"
 
 #include "app/LoginUt.h"
 #include "db/Db.h"
@@ -13,17 +25,16 @@
 
 #include <QApplication>
 #include <QComboBox>
-#include <QDialog>
-#include <QFormLayout>
-#include <QHBoxLayout>
-#include <QLabel>
-#include <QLineEdit>
-#include <QPushButton>
-#include <QVBoxLayout>
-#include <memory>
+#include <QCoreApplication>
+#include <QDir>
 #include <QFile>
+#include <QLineEdit>
+#include <QProcess>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <map>
+#include <string>
 
 using namespace shelvar;
 
@@ -55,6 +66,115 @@ public:
     }
 };
 
+// The mean of each baseline, by name, for the x_bare counters that follow it.
+std::map<std::string, double>& baselines()
+{
+    static std::map<std::string, double> means;
+    return means;
+}
+
+void recordBaseline(const benchmark::State& state, const std::string& name, double total)
+{
+    if (state.iterations() > 0)
+        baselines()[name] = total / double(state.iterations());
+}
+
+void compareToBaseline(benchmark::State& state, const std::string& name, double total)
+{
+    const auto bare = baselines().find(name);
+    if (bare != baselines().end() && bare->second > 0 && state.iterations() > 0)
+        state.counters["x_bare"] = total / double(state.iterations()) / bare->second;
+}
+
+// ---- whole process ----
+
+QString probe(const char* name)
+{
+    return QDir(QCoreApplication::applicationDirPath()).filePath(QString::fromLatin1(name));
+}
+
+// Runs a probe to its end and returns false, with the run skipped, when it did not end well.
+bool runProbe(benchmark::State& state, const QString& program, const QStringList& args)
+{
+    QProcess p;
+    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    p.start(program, args);
+    if (!p.waitForFinished(30000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+        p.kill();
+        p.waitForFinished();
+        state.SkipWithError(("the probe did not end at its mark: " + program.toStdString()).c_str());
+        return false;
+    }
+    return true;
+}
+
+void BM_Baseline_BareProgramToFirstPaint(benchmark::State& state)
+{
+    const QString program = probe("shelvar-bare-window-probe");
+    bench::IterationTimer timer(state);
+    for (auto _ : state) {
+        timer.start();
+        if (!runProbe(state, program, {}))
+            return;
+        timer.stop();
+    }
+    recordBaseline(state, "process", timer.total());
+}
+BENCHMARK(BM_Baseline_BareProgramToFirstPaint)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// Arguments: books; 0 to the first paint, 1 to the administrators listed.
+void BM_ProgramStartToLoginWindow(benchmark::State& state)
+{
+    const QString dbPath = bench::cachedDatabase(sizesFor(int(state.range(0))));
+    QTemporaryDir dir;
+    const QStringList args{iniFor(dir, dbPath),
+                           state.range(1) == 0 ? QStringLiteral("paint") : QStringLiteral("names")};
+    const QString program = probe("shelvar-startup-probe");
+    bench::IterationTimer timer(state);
+    for (auto _ : state) {
+        timer.start();
+        if (!runProbe(state, program, args))
+            return;
+        timer.stop();
+    }
+    compareToBaseline(state, "process", timer.total());
+}
+BENCHMARK(BM_ProgramStartToLoginWindow)
+    ->ArgsProduct({{1000, 1000000}, {0, 1}})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+// ---- in process ----
+
+// Shows a window and processes events until it has painted (and until done() when given).
+template <typename Done>
+void showUntilPainted(QWidget& window, Done done)
+{
+    PaintCounter painted;
+    window.installEventFilter(&painted);
+    window.show();
+    while (painted.paints == 0 || !done())
+        QApplication::processEvents();
+    window.removeEventFilter(&painted);
+}
+
+void BM_Baseline_BareWindowOfTheSameShape(benchmark::State& state)
+{
+    bench::IterationTimer timer(state);
+    for (auto _ : state) {
+        timer.start();
+        {
+            QDialog window;
+            bench::buildBareLoginWindow(window);
+            showUntilPainted(window, [] { return true; });
+        }
+        timer.stop();
+    }
+    recordBaseline(state, "window", timer.total());
+}
+BENCHMARK(BM_Baseline_BareWindowOfTheSameShape)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// Arguments: books; 0 to the first paint, 1 to the administrators listed.
 void BM_StartupToLoginWindow(benchmark::State& state)
 {
     const QString dbPath = bench::cachedDatabase(sizesFor(int(state.range(0))));
@@ -62,62 +182,29 @@ void BM_StartupToLoginWindow(benchmark::State& state)
     const QString ini = iniFor(dir, dbPath);
     WindowRegistry registry;
     const bool toNames = state.range(1) != 0;
+    bench::IterationTimer timer(state);
     for (auto _ : state) {
-        // As the program starts: show; the window paints, then runs its queued preparation.
-        auto login = std::make_unique<TLoginFm>(ini, registry);
-        PaintCounter painted;
-        login->installEventFilter(&painted);
-        login->show();
-        while (painted.paints == 0 || (toNames && login->ComboBox1->count() == 0))
-            QApplication::processEvents();
-        state.PauseTiming();
-        while (login->ComboBox1->count() == 0)
-            QApplication::processEvents();
-        benchmark::DoNotOptimize(login->ComboBox1->currentText());
-        login->waitForDefaultPasswordCheck();
-        if (login->Edit1->text() != QLatin1String("6039"))
-            state.SkipWithError("the default password was not filled in");
-        login.reset();
-        state.ResumeTiming();
+        timer.start();
+        {
+            // Destroyed before its default-password check starts (that waits for a later paint).
+            TLoginFm login(ini, registry);
+            showUntilPainted(login, [&] { return !toNames || login.ComboBox1->count() > 0; });
+        }
+        timer.stop();
     }
+    compareToBaseline(state, "window", timer.total());
+
+    // Once, untimed: the window goes on to list the names and pre-fill the default password.
+    TLoginFm login(ini, registry);
+    showUntilPainted(login, [&] { return login.ComboBox1->count() > 0; });
+    login.waitForDefaultPasswordCheck();
+    if (login.Edit1->text() != QLatin1String("6039"))
+        state.SkipWithError("the default password was not filled in");
 }
-// Second argument 0: to the first paint; 1: to the administrators listed.
 BENCHMARK(BM_StartupToLoginWindow)
     ->ArgsProduct({{1000, 1000000}, {0, 1}})
+    ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
-
-// The same window without Shelvar: a label, a combo box, a password box and
-// two buttons in the same layout, shown and painted.
-void BM_Baseline_BareWindowOfTheSameShape(benchmark::State& state)
-{
-    for (auto _ : state) {
-        QDialog window;
-        auto* title = new QLabel(QStringLiteral("图书管理系统"), &window);
-        auto* names = new QComboBox(&window);
-        names->setEditable(true);
-        names->addItem(QStringLiteral("超级管理员"));
-        auto* password = new QLineEdit(&window);
-        password->setEchoMode(QLineEdit::Password);
-        auto* form = new QFormLayout;
-        form->addRow(QStringLiteral("用户名(&U):"), names);
-        form->addRow(QStringLiteral("密  码(&P):"), password);
-        auto* buttons = new QHBoxLayout;
-        buttons->addWidget(new QPushButton(QStringLiteral("确定"), &window));
-        buttons->addWidget(new QPushButton(QStringLiteral("取消"), &window));
-        auto* layout = new QVBoxLayout(&window);
-        layout->addWidget(title);
-        layout->addLayout(form);
-        layout->addLayout(buttons);
-        window.setFixedSize(360, 220);
-        PaintCounter painted;
-        window.installEventFilter(&painted);
-        window.show();
-        while (painted.paints == 0)
-            QApplication::processEvents();
-        benchmark::DoNotOptimize(names->currentText());
-    }
-}
-BENCHMARK(BM_Baseline_BareWindowOfTheSameShape)->Unit(benchmark::kMillisecond);
 
 void BM_Baseline_PointSelect(benchmark::State& state)
 {

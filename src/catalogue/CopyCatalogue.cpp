@@ -1,21 +1,21 @@
 #include "catalogue/CopyCatalogue.h"
 
 #include "config/IniFile.h"
+#include "marc/LibYaz.h"
 
 #include <QElapsedTimer>
 #include <QRegularExpression>
 #include <memory>
-#include <yaz/zoom.h>
 
 namespace shelvar {
 
 namespace {
 
 struct ZoomDeleter {
-    void operator()(ZOOM_connection_p* c) const { ZOOM_connection_destroy(c); }
-    void operator()(ZOOM_query_p* q) const { ZOOM_query_destroy(q); }
-    void operator()(ZOOM_resultset_p* r) const { ZOOM_resultset_destroy(r); }
-    void operator()(ZOOM_options_p* o) const { ZOOM_options_destroy(o); }
+    void operator()(ZOOM_connection_p* c) const { libyaz().ZOOM_connection_destroy(c); }
+    void operator()(ZOOM_query_p* q) const { libyaz().ZOOM_query_destroy(q); }
+    void operator()(ZOOM_resultset_p* r) const { libyaz().ZOOM_resultset_destroy(r); }
+    void operator()(ZOOM_options_p* o) const { libyaz().ZOOM_options_destroy(o); }
 };
 template <typename T>
 using Zoom = std::unique_ptr<T, ZoomDeleter>;
@@ -118,16 +118,24 @@ QString CopyCatalogue::noAnswerText() const
 CopySearch CopyCatalogue::search(SearchField field, const QString& term, int maxRecords) const
 {
     CopySearch out;
-    const Zoom<ZOOM_options_p> options(ZOOM_options_create());
-    auto set = [&options](const char* key, const QString& value) {
-        ZOOM_options_set(options.get(), key, value.toUtf8().constData());
+    const LibYaz* loaded = nullptr;
+    try {
+        loaded = &libyaz();
+    } catch (const std::runtime_error& e) {
+        out.error = QStringLiteral("联机编目要用的 YAZ 库载入不了: ") + QString::fromStdString(e.what());
+        return out;
+    }
+    const LibYaz& yaz = *loaded;
+    const Zoom<ZOOM_options_p> options(yaz.ZOOM_options_create());
+    auto set = [&options, &yaz](const char* key, const QString& value) {
+        yaz.ZOOM_options_set(options.get(), key, value.toUtf8().constData());
     };
     // One deadline for the whole search: each step may wait only what is left of it.
     QElapsedTimer clock;
     clock.start();
     auto timeLeft = [&]() {
         const qint64 left = timeoutMs_ - clock.elapsed();
-        ZOOM_options_set(options.get(), "timeout", QByteArray::number(std::max<qint64>(1, (left + 999) / 1000)).constData());
+        yaz.ZOOM_options_set(options.get(), "timeout", QByteArray::number(std::max<qint64>(1, (left + 999) / 1000)).constData());
         return left > 0;
     };
     timeLeft();
@@ -142,11 +150,11 @@ CopySearch CopyCatalogue::search(SearchField field, const QString& term, int max
     if (target_.charset == marc::MarcCharset::Gbk)
         set("rpnCharset", QStringLiteral("GBK"));
 
-    const Zoom<ZOOM_connection_p> c(ZOOM_connection_create(options.get()));
+    const Zoom<ZOOM_connection_p> c(yaz.ZOOM_connection_create(options.get()));
     auto failed = [&]() {
         const char* message = nullptr;
         const char* detail = nullptr;
-        const int code = ZOOM_connection_error(c.get(), &message, &detail);
+        const int code = yaz.ZOOM_connection_error(c.get(), &message, &detail);
         if (code == ZOOM_ERROR_NONE)
             return false;
         if (code == ZOOM_ERROR_TIMEOUT)
@@ -161,13 +169,13 @@ CopySearch CopyCatalogue::search(SearchField field, const QString& term, int max
         return true;
     };
     const QString host = target_.sru ? target_.address() : target_.host + u':' + QString::number(target_.port);
-    ZOOM_connection_connect(c.get(), host.toUtf8().constData(), 0);
+    yaz.ZOOM_connection_connect(c.get(), host.toUtf8().constData(), 0);
     if (failed())
         return out;
 
-    const Zoom<ZOOM_query_p> q(ZOOM_query_create());
-    const int bad = target_.sru ? ZOOM_query_cql(q.get(), cqlQuery(field, term).toUtf8().constData())
-                                : ZOOM_query_prefix(q.get(), prefixQuery(field, term).toUtf8().constData());
+    const Zoom<ZOOM_query_p> q(yaz.ZOOM_query_create());
+    const int bad = target_.sru ? yaz.ZOOM_query_cql(q.get(), cqlQuery(field, term).toUtf8().constData())
+                                : yaz.ZOOM_query_prefix(q.get(), prefixQuery(field, term).toUtf8().constData());
     if (bad) {
         out.error = QStringLiteral("检索词写不成查询: ") + term;
         return out;
@@ -176,10 +184,10 @@ CopySearch CopyCatalogue::search(SearchField field, const QString& term, int max
         out.error = noAnswerText();
         return out;
     }
-    const Zoom<ZOOM_resultset_p> r(ZOOM_connection_search(c.get(), q.get()));
+    const Zoom<ZOOM_resultset_p> r(yaz.ZOOM_connection_search(c.get(), q.get()));
     if (failed())
         return out;
-    out.hits = qint64(ZOOM_resultset_size(r.get()));
+    out.hits = qint64(yaz.ZOOM_resultset_size(r.get()));
     const size_t count = size_t(std::min<qint64>(out.hits, maxRecords));
     if (count == 0)
         return out;
@@ -188,14 +196,14 @@ CopySearch CopyCatalogue::search(SearchField field, const QString& term, int max
         return out;
     }
     std::vector<ZOOM_record> records(count, nullptr);
-    ZOOM_resultset_records(r.get(), records.data(), 0, count);
+    yaz.ZOOM_resultset_records(r.get(), records.data(), 0, count);
     if (failed())
         return out;
     for (ZOOM_record rec : records) {
         int length = 0;
         const char *message = nullptr, *detail = nullptr, *set = nullptr;
-        const char* raw = rec && ZOOM_record_error(rec, &message, &detail, &set) == 0
-                              ? ZOOM_record_get(rec, "raw", &length)
+        const char* raw = rec && yaz.ZOOM_record_error(rec, &message, &detail, &set) == 0
+                              ? yaz.ZOOM_record_get(rec, "raw", &length)
                               : nullptr;
         if (!raw || length <= 0) {
             ++out.unreadable;
@@ -203,7 +211,7 @@ CopySearch CopyCatalogue::search(SearchField field, const QString& term, int max
         }
         const QByteArray bytes(raw, length);
         int syntaxLength = 0;
-        const QByteArray syntax = ZOOM_record_get(rec, "syntax", &syntaxLength);
+        const QByteArray syntax = yaz.ZOOM_record_get(rec, "syntax", &syntaxLength);
         // SRU answers in XML; Z39.50 in ISO 2709 unless the target chose XML.
         const bool xml = syntax.compare("XML", Qt::CaseInsensitive) == 0 || bytes.trimmed().startsWith('<');
         const marc::ParsedRecord parsed = xml ? marc::parseMarcXml(bytes) : marc::parseRecord(bytes, target_.charset);

@@ -5,7 +5,7 @@
 
 #include <QSqlError>
 #include <algorithm>
-#include <libpq-fe.h>
+#include "db/LibPq.h"
 #include <QSqlQuery>
 #include <QSqlRecord>
 
@@ -166,7 +166,7 @@ void appendValue(QByteArray& out, const QVariant& v, Kind kind, const Table& t, 
 
 void failCopy(PGconn* conn, const Table& t)
 {
-    throw DbError(QStringLiteral("%1: %2").arg(t.name, QString::fromUtf8(PQerrorMessage(conn)).trimmed()));
+    throw DbError(QStringLiteral("%1: %2").arg(t.name, QString::fromUtf8(libpq().PQerrorMessage(conn)).trimmed()));
 }
 
 // The rows go in through the server's COPY, inside the caller's unit.
@@ -185,15 +185,15 @@ void copyTable(Db& source, Db& target, const Table& t, const std::function<void(
         throw DbError(read.lastError().text(), {}, read.lastQuery());
 
     PGconn* conn = serverConnection(target);
-    PGresult* started = PQexec(conn, QStringLiteral("copy %1(%2) from stdin").arg(t.name, columns).toUtf8().constData());
-    const bool copying = PQresultStatus(started) == PGRES_COPY_IN;
-    PQclear(started);
+    PGresult* started = libpq().PQexec(conn, QStringLiteral("copy %1(%2) from stdin").arg(t.name, columns).toUtf8().constData());
+    const bool copying = libpq().PQresultStatus(started) == PGRES_COPY_IN;
+    libpq().PQclear(started);
     if (!copying)
         failCopy(conn, t);
     QByteArray buffer;
     qint64 done = 0;
     auto send = [&] {
-        if (PQputCopyData(conn, buffer.constData(), int(buffer.size())) != 1)
+        if (libpq().PQputCopyData(conn, buffer.constData(), int(buffer.size())) != 1)
             failCopy(conn, t);
         buffer.clear();
     };
@@ -213,17 +213,17 @@ void copyTable(Db& source, Db& target, const Table& t, const std::function<void(
         }
         send();
     } catch (...) {
-        PQputCopyEnd(conn, "stopped");
-        while (PGresult* r = PQgetResult(conn))
-            PQclear(r);
+        libpq().PQputCopyEnd(conn, "stopped");
+        while (PGresult* r = libpq().PQgetResult(conn))
+            libpq().PQclear(r);
         throw;
     }
-    if (PQputCopyEnd(conn, nullptr) != 1)
+    if (libpq().PQputCopyEnd(conn, nullptr) != 1)
         failCopy(conn, t);
     bool ok = true;
-    while (PGresult* r = PQgetResult(conn)) {
-        ok = ok && PQresultStatus(r) == PGRES_COMMAND_OK;
-        PQclear(r);
+    while (PGresult* r = libpq().PQgetResult(conn)) {
+        ok = ok && libpq().PQresultStatus(r) == PGRES_COMMAND_OK;
+        libpq().PQclear(r);
     }
     if (!ok)
         failCopy(conn, t);

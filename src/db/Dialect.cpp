@@ -11,7 +11,7 @@
 #include <QSqlDriver>
 #include <cmath>
 
-#include <libpq-fe.h>
+#include "db/LibPq.h"
 
 namespace shelvar {
 
@@ -252,7 +252,7 @@ public:
         const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
         if (handle.isValid()) {
             PGconn* conn = Dialect::serverHandle(db);
-            if (conn == nullptr || PQstatus(conn) == CONNECTION_BAD)
+            if (conn == nullptr || libpq().PQstatus(conn) == CONNECTION_BAD)
                 return true;
         }
         return text.contains(QLatin1String("server closed the connection"), Qt::CaseInsensitive)

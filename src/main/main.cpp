@@ -1,12 +1,9 @@
-#include "app/LoginUt.h"
-#include "db/Clock.h"
 #include "db/DatabaseCopy.h"
 #include "db/Db.h"
 #include "db/Schema.h"
 #include "maintenance/Restore.h"
-#include "ui/main/MainUt.h"
+#include "ui/main/Desktop.h"
 #include "widgets/Application.h"
-#include "widgets/WindowRegistry.h"
 
 #include <QApplication>
 #include <QDir>
@@ -150,19 +147,5 @@ int main(int argc, char* argv[])
     }
 
     Application app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("图书管理系统"));
-    QApplication::setApplicationDisplayName(QStringLiteral("图书管理系统"));
-
-    WindowRegistry registry;
-    const Clock clock;
-    TLoginFm login(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("de.ini")), registry);
-    std::unique_ptr<TMainFm> mainWindow;
-    login.onLoggedIn = [&](Db& db, LoginState& state) {
-        mainWindow = std::make_unique<TMainFm>(db, state, registry, clock);
-        QObject::connect(mainWindow.get(), &TMainFm::closed, &app, &QApplication::quit);
-        mainWindow->showMaximized();
-    };
-    QObject::connect(&login, &QDialog::rejected, &app, &QApplication::quit);
-    login.show();
-    return app.exec();
+    return runDesktop(app, QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("de.ini")));
 }

@@ -2,18 +2,29 @@
 
 #include "db/Gbk.h"
 
-#include <yaz/yaz-iconv.h>
+#include "marc/LibYaz.h"
 
 namespace shelvar::marc {
 
 namespace {
 
+yaz_iconv_t openMarc8Decoder()
+{
+    try {
+        return libyaz().yaz_iconv_open("UTF-8", "MARC8");
+    } catch (const std::runtime_error&) {
+        return nullptr;
+    }
+}
+
 QString fromMarc8(const QByteArray& bytes)
 {
     // One descriptor per thread: the search runs off the interface thread.
-    thread_local const yaz_iconv_t cd = yaz_iconv_open("UTF-8", "MARC8");
+    thread_local const yaz_iconv_t cd = openMarc8Decoder();
     if (!cd)
         return gbk::decode(bytes);
+    const auto yaz_iconv = libyaz().yaz_iconv;
+    const auto yaz_iconv_error = libyaz().yaz_iconv_error;
     yaz_iconv(cd, nullptr, nullptr, nullptr, nullptr); // each field starts in the default sets
     QByteArray out(bytes.size() * 4 + 16, Qt::Uninitialized);
     char* in = const_cast<char*>(bytes.constData());

@@ -3,7 +3,7 @@
 #include <QDateTime>
 #include <QFile>
 #include <cmath>
-#include <xlsxwriter.h>
+#include "spreadsheet/LibXlsxWriter.h"
 
 namespace shelvar {
 
@@ -58,18 +58,24 @@ XlsxWriter::XlsxWriter(const QString& path, const QString& sheetName) : path_(pa
     const QByteArray nativePath = QFile::encodeName(path);
     // Rows go to a temporary file as they are written, so memory stays flat
     // however many rows there are (every row is written once, in order).
+    try {
+        lib_ = &libxlsxwriter();
+    } catch (const std::runtime_error& e) {
+        error_ = QStringLiteral("libxlsxwriter: ") + QString::fromStdString(e.what());
+        return;
+    }
     lxw_workbook_options options{};
     options.constant_memory = LXW_TRUE;
-    workbook_ = workbook_new_opt(nativePath.constData(), &options);
+    workbook_ = lib_->workbook_new_opt(nativePath.constData(), &options);
     if (!workbook_) {
         error_ = QStringLiteral("cannot create %1").arg(path);
         return;
     }
-    sheet_ = workbook_add_worksheet(workbook_, sheetName.toUtf8().constData());
-    dateFormat_ = workbook_add_format(workbook_);
-    format_set_num_format(dateFormat_, "yyyy-mm-dd");
-    dateTimeFormat_ = workbook_add_format(workbook_);
-    format_set_num_format(dateTimeFormat_, "yyyy-mm-dd hh:mm:ss");
+    sheet_ = lib_->workbook_add_worksheet(workbook_, sheetName.toUtf8().constData());
+    dateFormat_ = lib_->workbook_add_format(workbook_);
+    lib_->format_set_num_format(dateFormat_, "yyyy-mm-dd");
+    dateTimeFormat_ = lib_->workbook_add_format(workbook_);
+    lib_->format_set_num_format(dateTimeFormat_, "yyyy-mm-dd hh:mm:ss");
 }
 
 XlsxWriter::~XlsxWriter()
@@ -100,7 +106,7 @@ void XlsxWriter::writeCell(int row, int column, const QVariant& value)
     case QMetaType::Nullptr:
         return;
     case QMetaType::Bool:
-        rc = worksheet_write_boolean(sheet_, row, lxw_col_t(column), value.toBool(), nullptr);
+        rc = lib_->worksheet_write_boolean(sheet_, row, lxw_col_t(column), value.toBool(), nullptr);
         widen(column, value.toBool() ? QStringLiteral("TRUE") : QStringLiteral("FALSE"));
         break;
     case QMetaType::Int:
@@ -112,7 +118,7 @@ void XlsxWriter::writeCell(int row, int column, const QVariant& value)
     case QMetaType::Double:
     case QMetaType::Float: {
         const double number = value.toDouble();
-        rc = worksheet_write_number(sheet_, row, lxw_col_t(column), number, nullptr);
+        rc = lib_->worksheet_write_number(sheet_, row, lxw_col_t(column), number, nullptr);
         widenTo(column, numberWidth(number));
         break;
     }
@@ -126,12 +132,12 @@ void XlsxWriter::writeCell(int row, int column, const QVariant& value)
             // Excel has no dates before 1900: keep them as text.
             const QString text = at.toString(hasTime ? QStringLiteral("yyyy-MM-dd hh:mm:ss")
                                                      : QStringLiteral("yyyy-MM-dd"));
-            rc = worksheet_write_string(sheet_, row, lxw_col_t(column), text.toUtf8().constData(), nullptr);
+            rc = lib_->worksheet_write_string(sheet_, row, lxw_col_t(column), text.toUtf8().constData(), nullptr);
             widen(column, text);
             break;
         }
         lxw_datetime dt = toLxw(at);
-        rc = worksheet_write_datetime(sheet_, row, lxw_col_t(column), &dt,
+        rc = lib_->worksheet_write_datetime(sheet_, row, lxw_col_t(column), &dt,
                                       hasTime ? dateTimeFormat_ : dateFormat_);
         widenTo(column, hasTime ? 19 : 10);
         break;
@@ -144,7 +150,7 @@ void XlsxWriter::writeCell(int row, int column, const QVariant& value)
             return;
         if (text.size() > kMaxCellText)
             text.truncate(kMaxCellText);
-        rc = worksheet_write_string(sheet_, row, lxw_col_t(column), text.toUtf8().constData(), nullptr);
+        rc = lib_->worksheet_write_string(sheet_, row, lxw_col_t(column), text.toUtf8().constData(), nullptr);
         // A multi-line text is as wide as its longest line.
         for (const QString& line : text.split(u'\n'))
             widen(column, line);
@@ -152,7 +158,7 @@ void XlsxWriter::writeCell(int row, int column, const QVariant& value)
     }
     }
     if (rc != LXW_NO_ERROR && error_.isEmpty())
-        error_ = QString::fromUtf8(lxw_strerror(rc));
+        error_ = QString::fromUtf8(lib_->lxw_strerror(rc));
 }
 
 void XlsxWriter::addRow(const QVariantList& cells)
@@ -180,13 +186,13 @@ bool XlsxWriter::close()
     for (int column = 0; column < columnWidths_.size(); ++column) {
         // One character of margin, as Excel's own fitting leaves.
         const double width = std::min(columnWidths_[column] + 1.0, kMaxColumnWidth);
-        worksheet_set_column(sheet_, lxw_col_t(column), lxw_col_t(column), width, nullptr);
+        lib_->worksheet_set_column(sheet_, lxw_col_t(column), lxw_col_t(column), width, nullptr);
     }
-    const lxw_error rc = workbook_close(workbook_);
+    const lxw_error rc = lib_->workbook_close(workbook_);
     workbook_ = nullptr;
     sheet_ = nullptr;
     if (rc != LXW_NO_ERROR && error_.isEmpty())
-        error_ = QStringLiteral("%1: %2").arg(path_, QString::fromUtf8(lxw_strerror(rc)));
+        error_ = QStringLiteral("%1: %2").arg(path_, QString::fromUtf8(lib_->lxw_strerror(rc)));
     return error_.isEmpty();
 }
 

@@ -11,6 +11,8 @@ struct lxw_format;
 
 namespace shelvar {
 
+struct LibXlsxWriter;
+
 // Writes one worksheet of typed cells into a new .xlsx file, row by row:
 // numbers as numbers, booleans as booleans, QDate/QDateTime as Excel dates
 // ("yyyy-mm-dd", or "yyyy-mm-dd hh:mm:ss" when the time is not midnight),
@@ -39,6 +41,7 @@ private:
     void widenTo(int column, double width);
 
     QString path_;
+    const LibXlsxWriter* lib_ = nullptr;
     lxw_workbook* workbook_ = nullptr;
     lxw_worksheet* sheet_ = nullptr;
     lxw_format* dateFormat_ = nullptr;
