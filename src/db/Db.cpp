@@ -381,6 +381,23 @@ std::optional<QString> Db::knownColumn(const QString& table, const QString& type
     return std::nullopt;
 }
 
+QSqlRecord Db::columnsOf(const QString& sql, const QVariantList& params, Asked asked) const
+{
+    if (asked == Asked::Remembered) {
+        const auto known = statementColumns_.constFind(sql);
+        if (known != statementColumns_.constEnd())
+            return *known;
+    }
+    QSqlRecord record;
+    // "limit 0", not "where 1 = 0": for the latter the server may still start
+    // parallel workers over a large table (about 20 ms) before finding nothing.
+    rows(QStringLiteral("select * from (%1) shape_of limit 0").arg(sql), params, &record);
+    if (statementColumns_.size() >= 512) // searches of many shapes do not pile up
+        statementColumns_.clear();
+    statementColumns_.insert(sql, record);
+    return record;
+}
+
 bool Db::hasColumn(const QString& table, const QString& column) const
 {
     return columns(table).contains(column, Qt::CaseInsensitive);

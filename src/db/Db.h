@@ -106,7 +106,14 @@ public:
     {
         keptStatements_.clear();
         typedColumns_.clear();
+        statementColumns_.clear();
     }
+
+    // The columns a statement gives, as the driver reports them, without
+    // reading a row; learnt once per connection and statement (fresh: asked
+    // again, when the remembered ones no longer match what it brings).
+    enum class Asked { Remembered, Fresh };
+    QSqlRecord columnsOf(const QString& sql, const QVariantList& params, Asked asked = Asked::Remembered) const;
 
     bool hasTable(const QString& table) const;
     bool hasColumn(const QString& table, const QString& column) const;
@@ -163,6 +170,7 @@ private:
     // and again (a desk's lookups, an import's insert per row) stay prepared.
     mutable QHash<QString, std::shared_ptr<QSqlQuery>> keptStatements_;
     mutable QHash<QString, QStringList> typedColumns_;
+    mutable QHash<QString, QSqlRecord> statementColumns_;
     mutable bool connectionLost_ = false;
 };
 

@@ -22,7 +22,6 @@ constexpr int kMaxPagesPerRead = 64;
 // How far a search for a key value reads before giving up.
 constexpr int kMaxSearchRows = 100000;
 
-const QString kAlias = QStringLiteral("grid_rows");
 // The totals wait this long after the first page, so that its rows paint first.
 constexpr int kTotalsDelayMs = 15;
 
@@ -59,31 +58,6 @@ QString numberText(double d)
     if (std::isfinite(d) && d == std::trunc(d) && std::fabs(d) < 1e15)
         return QString::number(qint64(d));
     return QString::number(d, 'g', 15);
-}
-
-// The columns of the statements the grids have run, by connection and statement.
-QHash<QString, QSqlRecord>& knownShapes()
-{
-    static QHash<QString, QSqlRecord> shapes;
-    return shapes;
-}
-
-QString shapeKey(const Db& db, const QString& baseSql)
-{
-    return db.connectionName() + u'\n' + baseSql;
-}
-
-// The columns of a base statement as the driver reports them, remembered for the next time.
-QSqlRecord probeColumns(const Db& db, const QString& baseSql, const QVariantList& params)
-{
-    QSqlRecord record;
-    // "limit 0", not "where 1 = 0": for the latter the server may still start
-    // parallel workers over a large table (about 20 ms) before finding nothing.
-    db.rows(QStringLiteral("select * from (%1) %2 limit 0").arg(baseSql, kAlias), params, &record);
-    if (knownShapes().size() >= 512)
-        knownShapes().clear();
-    knownShapes().insert(shapeKey(db, baseSql), record);
-    return record;
 }
 
 bool sameNames(const QSqlRecord& a, const QSqlRecord& b)
@@ -144,9 +118,7 @@ void DataGridModel::setQuery(const QString& sql, const QVariantList& params)
     // query has. A statement already seen (the same list opened again, a new
     // search of the same field) is not asked again: run() checks the columns
     // its first page brings.
-    QSqlRecord record = knownShapes().value(shapeKey(db_, probe.baseSql()));
-    if (record.isEmpty())
-        record = probeColumns(db_, probe.baseSql(), params);
+    const QSqlRecord record = db_.columnsOf(probe.baseSql(), params);
 
     beginResetModel();
     baseSql_ = probe.baseSql();
@@ -230,9 +202,9 @@ void DataGridModel::run()
     QSqlRecord shape;
     QList<QVariantList> rows = fetchRows(query_.select(kPageSize), &shape);
     if (!sameNames(shape, record_)) {
-        // Columns remembered from before no longer match (another database
-        // file opened under the same name): learnt again, the page read again.
-        record_ = probeColumns(db_, baseSql_, baseParams_);
+        // Columns remembered from before no longer match (the table was
+        // altered meanwhile): learnt again, the page read again.
+        record_ = db_.columnsOf(baseSql_, baseParams_, Db::Asked::Fresh);
         readColumns(record_);
         rebuildQuery();
         rows = fetchRows(query_.select(kPageSize));
