@@ -34,6 +34,7 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <map>
+#include <optional>
 #include <string>
 
 using namespace shelvar;
@@ -88,37 +89,33 @@ void compareToBaseline(benchmark::State& state, const std::string& name, double 
 
 // ---- whole process ----
 
-QString probe(const char* name)
+// Runs a probe (in the benchmark's directory) to its end in every
+// iteration; the total seconds of the runs, or nullopt with the run skipped when
+// one did not end at its mark.
+std::optional<double> timeProbe(benchmark::State& state, const char* name, const QStringList& args)
 {
-    return QDir(QCoreApplication::applicationDirPath()).filePath(QString::fromLatin1(name));
-}
-
-// Runs a probe to its end and returns false, with the run skipped, when it did not end well.
-bool runProbe(benchmark::State& state, const QString& program, const QStringList& args)
-{
-    QProcess p;
-    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    p.start(program, args);
-    if (!p.waitForFinished(30000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
-        p.kill();
-        p.waitForFinished();
-        state.SkipWithError(("the probe did not end at its mark: " + program.toStdString()).c_str());
-        return false;
+    const QString program = QDir(QCoreApplication::applicationDirPath()).filePath(QString::fromLatin1(name));
+    bench::IterationTimer timer(state);
+    for (auto _ : state) {
+        timer.start();
+        QProcess p;
+        p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        p.start(program, args);
+        if (!p.waitForFinished(30000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+            p.kill();
+            p.waitForFinished();
+            state.SkipWithError((std::string("the probe did not end at its mark: ") + name).c_str());
+            return std::nullopt;
+        }
+        timer.stop();
     }
-    return true;
+    return timer.total();
 }
 
 void BM_Baseline_BareProgramToFirstPaint(benchmark::State& state)
 {
-    const QString program = probe("shelvar-bare-window-probe");
-    bench::IterationTimer timer(state);
-    for (auto _ : state) {
-        timer.start();
-        if (!runProbe(state, program, {}))
-            return;
-        timer.stop();
-    }
-    recordBaseline(state, "process", timer.total());
+    if (const auto total = timeProbe(state, "shelvar-bare-window-probe", {}))
+        recordBaseline(state, "process", *total);
 }
 BENCHMARK(BM_Baseline_BareProgramToFirstPaint)->UseManualTime()->Unit(benchmark::kMillisecond);
 
@@ -129,15 +126,8 @@ void BM_ProgramStartToLoginWindow(benchmark::State& state)
     QTemporaryDir dir;
     const QStringList args{iniFor(dir, dbPath),
                            state.range(1) == 0 ? QStringLiteral("paint") : QStringLiteral("names")};
-    const QString program = probe("shelvar-startup-probe");
-    bench::IterationTimer timer(state);
-    for (auto _ : state) {
-        timer.start();
-        if (!runProbe(state, program, args))
-            return;
-        timer.stop();
-    }
-    compareToBaseline(state, "process", timer.total());
+    if (const auto total = timeProbe(state, "shelvar-startup-probe", args))
+        compareToBaseline(state, "process", *total);
 }
 BENCHMARK(BM_ProgramStartToLoginWindow)
     ->ArgsProduct({{1000, 1000000}, {0, 1}})
