@@ -185,15 +185,16 @@ void copyTable(Db& source, Db& target, const Table& t, const std::function<void(
         throw DbError(read.lastError().text(), {}, read.lastQuery());
 
     PGconn* conn = serverConnection(target);
-    PGresult* started = libpq().PQexec(conn, QStringLiteral("copy %1(%2) from stdin").arg(t.name, columns).toUtf8().constData());
-    const bool copying = libpq().PQresultStatus(started) == PGRES_COPY_IN;
-    libpq().PQclear(started);
+    const LibPq& pq = libpq();
+    PGresult* started = pq.PQexec(conn, QStringLiteral("copy %1(%2) from stdin").arg(t.name, columns).toUtf8().constData());
+    const bool copying = pq.PQresultStatus(started) == PGRES_COPY_IN;
+    pq.PQclear(started);
     if (!copying)
         failCopy(conn, t);
     QByteArray buffer;
     qint64 done = 0;
     auto send = [&] {
-        if (libpq().PQputCopyData(conn, buffer.constData(), int(buffer.size())) != 1)
+        if (pq.PQputCopyData(conn, buffer.constData(), int(buffer.size())) != 1)
             failCopy(conn, t);
         buffer.clear();
     };
@@ -213,17 +214,17 @@ void copyTable(Db& source, Db& target, const Table& t, const std::function<void(
         }
         send();
     } catch (...) {
-        libpq().PQputCopyEnd(conn, "stopped");
-        while (PGresult* r = libpq().PQgetResult(conn))
-            libpq().PQclear(r);
+        pq.PQputCopyEnd(conn, "stopped");
+        while (PGresult* r = pq.PQgetResult(conn))
+            pq.PQclear(r);
         throw;
     }
-    if (libpq().PQputCopyEnd(conn, nullptr) != 1)
+    if (pq.PQputCopyEnd(conn, nullptr) != 1)
         failCopy(conn, t);
     bool ok = true;
-    while (PGresult* r = libpq().PQgetResult(conn)) {
-        ok = ok && libpq().PQresultStatus(r) == PGRES_COMMAND_OK;
-        libpq().PQclear(r);
+    while (PGresult* r = pq.PQgetResult(conn)) {
+        ok = ok && pq.PQresultStatus(r) == PGRES_COMMAND_OK;
+        pq.PQclear(r);
     }
     if (!ok)
         failCopy(conn, t);
