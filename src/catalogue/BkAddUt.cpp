@@ -84,14 +84,7 @@ TBkAddFm::TBkAddFm(Db& db, const LoginState& state, const Clock& clock, QWidget*
     auto* grid = new QGridLayout;
     int cell = 0;
     auto row = [&](const QString& caption, QWidget* box, bool bold = false, int span = 1) {
-        auto* label = new QLabel(caption, this);
-        if (bold) {
-            QFont f = label->font();
-            f.setBold(true);
-            label->setFont(f);
-        }
-        label->setBuddy(box);
-        box->setAccessibleName(caption);
+        QLabel* label = captionOf(box, caption, bold);
         if (span == 2 && cell % 2)
             ++cell;
         const int r = cell / 2, c = (cell % 2) * 2;

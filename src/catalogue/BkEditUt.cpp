@@ -75,9 +75,7 @@ TBkEditFm::TBkEditFm(Db& db, const LoginState& state, const Clock& clock, Window
     auto* grid = new QGridLayout;
     int cell = 0;
     auto row = [&](const QString& caption, QWidget* box, QWidget* beside = nullptr, bool wide = false) {
-        auto* label = new QLabel(caption, this);
-        label->setBuddy(box);
-        box->setAccessibleName(caption);
+        QLabel* label = captionOf(box, caption);
         if (wide && cell % 2)
             ++cell;
         const int r = cell / 2, c = (cell % 2) * 3;

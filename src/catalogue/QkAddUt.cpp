@@ -56,14 +56,8 @@ TQkAddFm::TQkAddFm(Db& db, const LoginState& state, const Clock& clock, QWidget*
 
     auto* left = new QFormLayout;
     auto* right = new QFormLayout;
-    auto caption = [this](QFormLayout* column, const QString& text, QWidget* box, bool bold = false) {
-        auto* label = new QLabel(text, this);
-        QFont f = label->font();
-        f.setBold(bold);
-        label->setFont(f);
-        label->setBuddy(box);
-        box->setAccessibleName(text);
-        column->addRow(label, box);
+    auto caption = [](QFormLayout* column, const QString& text, QWidget* box, bool bold = false) {
+        column->addRow(captionOf(box, text, bold), box);
     };
     caption(left, QStringLiteral("编号"), Edit1, true);
     caption(left, QStringLiteral("名称"), Edit2, true);

@@ -11,6 +11,7 @@
 #include <QDateTimeEdit>
 #include <QFormLayout>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -53,8 +54,7 @@ TQkEditFm::TQkEditFm(Db& db, const LoginState& state, const QString& number, QWi
     Button2 = namedButton("Button2", QStringLiteral("取消"), this, &TQkEditFm::Button2Click);
 
     auto place = [](QFormLayout* column, const char* caption, QWidget* box) {
-        box->setAccessibleName(QString::fromUtf8(caption));
-        column->addRow(QString::fromUtf8(caption), box);
+        column->addRow(captionOf(box, QString::fromUtf8(caption)), box);
     };
     auto* left = new QFormLayout;
     place(left, "编号", DBEdit1);

@@ -73,14 +73,8 @@ ReaderFields::ReaderFields(const Db& db, const LoginState& state, Captions capti
 
     form_ = new QFormLayout;
     auto row = [this](const char* caption, QWidget* box, bool required = false) {
-        auto* label = new QLabel(QString::fromUtf8(caption) + u':', this);
-        if (required) {
-            QFont bold = label->font();
-            bold.setBold(true);
-            label->setFont(bold);
-        }
-        label->setBuddy(box);
-        box->setAccessibleName(QString::fromUtf8(caption));
+        QLabel* label = captionOf(box, QString::fromUtf8(caption), required);
+        label->setText(label->text() + u':');
         form_->addRow(label, box);
         return label;
     };

@@ -13,6 +13,7 @@
 #include <QEvent>
 #include <QTimer>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QPushButton>
 #include <QToolBar>
 
@@ -101,6 +102,19 @@ private:
 void onClick(QWidget* widget, std::function<void()> action)
 {
     widget->installEventFilter(new ClickFilter(widget, std::move(action)));
+}
+
+QLabel* captionOf(QWidget* box, const QString& caption, bool required)
+{
+    auto* label = new QLabel(caption, box->parentWidget());
+    if (required) {
+        QFont bold = label->font();
+        bold.setBold(true);
+        label->setFont(bold);
+    }
+    label->setBuddy(box);
+    box->setAccessibleName(caption);
+    return label;
 }
 
 QHBoxLayout* buttonRow(std::initializer_list<QWidget*> buttons)

@@ -9,6 +9,7 @@
 
 class QComboBox;
 class QHBoxLayout;
+class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QToolBar;
@@ -69,6 +70,9 @@ QAction* namedAction(QToolBar* bar, const char* objectName, const QString& capti
 // Runs action after each mouse click in the widget has been handled (so that
 // selecting the text is not undone by the click placing the cursor).
 void onClick(QWidget* widget, std::function<void()> action);
+// The caption of an entry box: its label (bold for a required box), which
+// also names the box for screen readers and takes the box's focus shortcut.
+QLabel* captionOf(QWidget* box, const QString& caption, bool required = false);
 // Buttons in a row at the right, as dialogs place them.
 QHBoxLayout* buttonRow(std::initializer_list<QWidget*> buttons);
 
