@@ -11,6 +11,7 @@
 //   rows read for a print     vs  the statement read
 // and the reader list of 10,000 readers scrolled to the end, with and
 // without 200 KB photographs (peak memory in MB).
+#include "BareExport.h"
 #include "BareTable.h"
 #include "BenchData.h"
 #include "BenchRatio.h"
@@ -32,7 +33,6 @@
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <map>
-#include <xlsxwriter.h>
 
 using namespace shelvar;
 
@@ -436,25 +436,7 @@ void BM_Bare_ExportSorted(benchmark::State& state)
             QSqlQuery q(db->connection());
             q.setForwardOnly(true);
             q.exec(QStringLiteral("select * from 图书 order by 入库时间"));
-            lxw_workbook_options options{};
-            options.constant_memory = LXW_TRUE;
-            lxw_workbook* book = workbook_new_opt(QFile::encodeName(dir.filePath("bare.xlsx")).constData(), &options);
-            lxw_worksheet* sheet = workbook_add_worksheet(book, nullptr);
-            const int fields = q.record().count();
-            lxw_row_t row = 1;
-            while (q.next()) {
-                for (int i = 0; i < fields; ++i) {
-                    const QVariant v = q.value(i);
-                    if (v.isNull())
-                        continue;
-                    if (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::LongLong || v.typeId() == QMetaType::Int)
-                        worksheet_write_number(sheet, row, lxw_col_t(i), v.toDouble(), nullptr);
-                    else
-                        worksheet_write_string(sheet, row, lxw_col_t(i), v.toString().toUtf8().constData(), nullptr);
-                }
-                ++row;
-            }
-            workbook_close(book);
+            bench::writeBareXlsx(q, dir.filePath("bare.xlsx"));
         });
         state.counters["peak_MB_over_start"] = double(rssKb("VmHWM:") - before) / 1024.0;
     }

@@ -6,18 +6,27 @@
 //   contains on 名称, 1, 2 and 3+ characters             vs  the same condition, first 64 by 编号
 //   an exact 条形码 search                                vs  the same condition, first 64 by 编号
 //   a header sort on 入库时间 of every issue             vs  the sorted first 64
+//   转Excel of every issue                                vs  the statement read into libxlsxwriter's
+//                                                             constant-memory mode
+//   打印条码 over the 名称 3+ search                        vs  the search's rows read and the same sheet rendered
 // (the model alone as well for the opening and the searches), and each painted
 // figure also beside the bare statement's rows painted in a plain QTableView of
 // the window's size (counter x_painted = list / plain table).
+#include "BareExport.h"
 #include "BareTable.h"
 #include "BenchData.h"
 #include "BenchRatio.h"
 
+#include "catalogue/BookPrints.h"
 #include "catalogue/Periodicals.h"
 #include "catalogue/QkSearchUt.h"
 #include "config/LoginState.h"
 #include "db/Clock.h"
 #include "db/Db.h"
+#include "report/ReportData.h"
+#include "report/ReportRenderer.h"
+#include "report/ReportTemplate.h"
+#include "spreadsheet/ExcelExport.h"
 #include "widgets/DataGrid.h"
 #include "widgets/DataGridModel.h"
 #include "widgets/WindowRegistry.h"
@@ -29,6 +38,7 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
 using namespace shelvar;
@@ -215,5 +225,122 @@ void BM_List(benchmark::State& state)
 }
 BENCHMARK(BM_List)->ArgsProduct({benchmark::CreateDenseRange(0, CaseCount - 1, 1), {0, 1}})
     ->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// ---- export and print (argument: the engine) ----
+
+LoginState periodicalManager()
+{
+    LoginState login;
+    login.currentAdmin = QStringLiteral("超级管理员");
+    login.qxadddata = login.qxqkxg = login.qxdel = true;
+    return login;
+}
+
+void labelEngine(benchmark::State& state, const char* what)
+{
+    state.SetLabel(QStringLiteral("%1 %2 on %3 issues")
+                       .arg(QString::fromUtf8(what), state.range(0) == 0 ? QStringLiteral("sqlite") : QStringLiteral("postgres"))
+                       .arg(issueCount())
+                       .toStdString());
+}
+
+double g_bareExport[2] = {0, 0};
+double g_barePrint[2] = {0, 0};
+
+void BM_Bare_Export(benchmark::State& state)
+{
+    Db* db = bench::sharedDatabase(int(state.range(0)), sizes());
+    if (!db)
+        return state.SkipWithError("no PostgreSQL server: set SHELVAR_PG_HOST");
+    QTemporaryDir dir;
+    bench::IterationTimer timer(state);
+    for (auto _ : state) {
+        timer.start();
+        QSqlQuery q(db->connection());
+        q.setForwardOnly(true);
+        q.exec(QStringLiteral("select * from 期刊 order by 编号"));
+        if (bench::writeBareXlsx(q, dir.filePath(QStringLiteral("bare.xlsx"))) != issueCount())
+            state.SkipWithError("wrong number of rows written");
+        timer.stop();
+    }
+    g_bareExport[state.range(0)] = timer.total() / double(state.iterations());
+    labelEngine(state, "export");
+}
+BENCHMARK(BM_Bare_Export)->Arg(0)->Arg(1)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+
+// The list's own export of every issue, as 转Excel writes it once the file is chosen.
+void BM_List_Export(benchmark::State& state)
+{
+    Db* db = bench::sharedDatabase(int(state.range(0)), sizes());
+    if (!db)
+        return state.SkipWithError("no PostgreSQL server: set SHELVAR_PG_HOST");
+    const LoginState login = periodicalManager();
+    Clock clock;
+    WindowRegistry registry;
+    TQkSearchFm shown(*db, login, clock, registry);
+    bench::showExposed(shown);
+    QTemporaryDir dir;
+    bench::IterationTimer timer(state);
+    for (auto _ : state) {
+        QString error;
+        timer.start();
+        const qint64 written = writeGridToXlsx(*shown.grid->model(), dir.filePath(QStringLiteral("list.xlsx")), {}, {}, &error);
+        timer.stop();
+        if (written != issueCount())
+            state.SkipWithError("wrong number of rows written");
+    }
+    if (g_bareExport[state.range(0)] > 0)
+        state.counters["x_bare"] = timer.total() / double(state.iterations()) / g_bareExport[state.range(0)];
+    labelEngine(state, "export");
+}
+BENCHMARK(BM_List_Export)->Arg(0)->Arg(1)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+
+void BM_Bare_PrintBarcodes(benchmark::State& state)
+{
+    Db* db = bench::sharedDatabase(int(state.range(0)), sizes());
+    if (!db)
+        return state.SkipWithError("no PostgreSQL server: set SHELVAR_PG_HOST");
+    const BookQuery q = searchQuery(*db, Title3);
+    const QString sheet = periodicalPrintTemplate(PeriodicalPrint::Barcodes);
+    bench::IterationTimer timer(state);
+    for (auto _ : state) {
+        timer.start();
+        const RecordDataSource rows = RecordDataSource::fromQuery(*db, q.sql + QStringLiteral(" order by 编号"), q.params);
+        ReportRenderer renderer(ReportTemplate::load(sheet));
+        benchmark::DoNotOptimize(renderer.render(&rows).pageCount());
+        timer.stop();
+    }
+    g_barePrint[state.range(0)] = timer.total() / double(state.iterations());
+    labelEngine(state, "打印条码 over 名称 3+");
+}
+BENCHMARK(BM_Bare_PrintBarcodes)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// 打印条码 over the list the 名称 3+ search left, up to the sheets ready for the preview.
+void BM_List_PrintBarcodes(benchmark::State& state)
+{
+    Db* db = bench::sharedDatabase(int(state.range(0)), sizes());
+    if (!db)
+        return state.SkipWithError("no PostgreSQL server: set SHELVAR_PG_HOST");
+    const LoginState login = periodicalManager();
+    Clock clock;
+    WindowRegistry registry;
+    TQkSearchFm shown(*db, login, clock, registry);
+    bench::showExposed(shown);
+    const SearchCase s = searchOf(Title3);
+    shown.ComboBox1->setCurrentText(QString::fromUtf8(s.field));
+    shown.Edit1->setText(QString::fromUtf8(s.value));
+    shown.searchClick();
+    bench::IterationTimer timer(state);
+    for (auto _ : state) {
+        timer.start();
+        const auto report = shown.preparePrint(PeriodicalPrint::Barcodes);
+        benchmark::DoNotOptimize(report ? report->pageCount() : 0);
+        timer.stop();
+    }
+    if (g_barePrint[state.range(0)] > 0)
+        state.counters["x_bare"] = timer.total() / double(state.iterations()) / g_barePrint[state.range(0)];
+    labelEngine(state, "打印条码 over 名称 3+");
+}
+BENCHMARK(BM_List_PrintBarcodes)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
