@@ -249,9 +249,7 @@ double g_barePrint[2] = {0, 0};
 
 void BM_Bare_Export(benchmark::State& state)
 {
-    Db* db = bench::sharedDatabase(int(state.range(0)), sizes());
-    if (!db)
-        return state.SkipWithError("no PostgreSQL server: set SHELVAR_PG_HOST");
+    SHELVAR_BENCH_DB(state, sizes());
     QTemporaryDir dir;
     bench::IterationTimer timer(state);
     for (auto _ : state) {
@@ -271,9 +269,7 @@ BENCHMARK(BM_Bare_Export)->Arg(0)->Arg(1)->Iterations(1)->UseManualTime()->Unit(
 // The list's own export of every issue, as 转Excel writes it once the file is chosen.
 void BM_List_Export(benchmark::State& state)
 {
-    Db* db = bench::sharedDatabase(int(state.range(0)), sizes());
-    if (!db)
-        return state.SkipWithError("no PostgreSQL server: set SHELVAR_PG_HOST");
+    SHELVAR_BENCH_DB(state, sizes());
     const LoginState login = periodicalManager();
     Clock clock;
     WindowRegistry registry;
@@ -297,9 +293,7 @@ BENCHMARK(BM_List_Export)->Arg(0)->Arg(1)->Iterations(1)->UseManualTime()->Unit(
 
 void BM_Bare_PrintBarcodes(benchmark::State& state)
 {
-    Db* db = bench::sharedDatabase(int(state.range(0)), sizes());
-    if (!db)
-        return state.SkipWithError("no PostgreSQL server: set SHELVAR_PG_HOST");
+    SHELVAR_BENCH_DB(state, sizes());
     const BookQuery q = searchQuery(*db, Title3);
     const QString sheet = periodicalPrintTemplate(PeriodicalPrint::Barcodes);
     bench::IterationTimer timer(state);
@@ -318,9 +312,7 @@ BENCHMARK(BM_Bare_PrintBarcodes)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmar
 // 打印条码 over the list the 名称 3+ search left, up to the sheets ready for the preview.
 void BM_List_PrintBarcodes(benchmark::State& state)
 {
-    Db* db = bench::sharedDatabase(int(state.range(0)), sizes());
-    if (!db)
-        return state.SkipWithError("no PostgreSQL server: set SHELVAR_PG_HOST");
+    SHELVAR_BENCH_DB(state, sizes());
     const LoginState login = periodicalManager();
     Clock clock;
     WindowRegistry registry;
